@@ -1,0 +1,20 @@
+// The contract with the launcher: the variable t in the command
+// interpreter's environment, first start or re-entry, and the window path
+// read back from the hand-off batch file. Owned by core/handoff.cpp.
+#pragma once
+
+#include <cstdint>
+
+// ---- globals owned by core/handoff.cpp
+extern char* env_start;  // first byte of the environment block
+
+// Finds t, decides first start or re-entry, rewrites the extension to BAT
+// on a first start (and hands the change back to the launcher); fatal 6.
+void Set_Up_Enviroment();
+
+// The restore half of Set_Up_Screen: reads the window path of the hand-off
+// batch file, reopens the windows with their selections and deletes it.
+void Restore_Windows();
+
+// The first line's text before the window path.
+extern const char batch_header[];  // "@REM   Temporary file for Vorlix :"

@@ -1,0 +1,31 @@
+// The program variables of one item run and the substitution of %name%
+// references by program or environment variables. Owned by
+// exec/variables.cpp.
+#pragma once
+
+#include <cstdint>
+
+struct Variable {
+    char* name;   // with a percent sign before and after it
+    char* value;  // empty counts as undefined
+};
+
+constexpr int variable_slots = 9;
+
+// ---- globals owned by exec/variables.cpp
+extern Variable vars[variable_slots + 1];  // one spare slot: the tenth is fatal
+extern std::uint8_t var_number;
+
+// destination: 140 bytes; always terminated.
+void Transcribe_String(const char* source, char* destination);
+std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t room);
+// Writes the value, or the byte 255 as the not-found mark.
+void Find_Env_Var(const char* reference, char* destination, std::uint8_t room);
+std::uint16_t Fcompare(const char* reference, const char* entry);
+
+// Adds a variable (name without percent signs is wrapped in them by the
+// caller); the slot past the ninth is taken too, and the caller's item run
+// then ends in fatal 0.
+void Define_Variable(const char* name_with_percents, const char* value);
+// Releases every used slot, last first; var_number 0.
+void Release_Variables();

@@ -1,0 +1,14 @@
+// The modal dialogs: the exit question, the choice list and the entry line.
+// Owned by input/dialogs.cpp.
+#pragma once
+
+#include <cstdint>
+
+struct Menu;
+
+std::uint8_t Do_Query_Window(Menu* menu);
+void Exit_Query();
+// destination: 140 bytes; written only when a choice was made (type 10).
+void Choice_Query(const char* prompt_text, char* destination);
+// destination: at least 57 bytes; shown 1 visible, 0 masked.
+void String_Query(const char* prompt_text, char* destination, std::uint16_t shown);

@@ -1,0 +1,91 @@
+// What a device gives the machine (platform/machine.cpp): a screen to show
+// the cells on, a source of keys and mouse changes, a clock, and the parts
+// of the machine that differ between a real host and a scripted one (disks,
+// diskette drives, network connections). Two devices exist: the terminal
+// (platform/terminal/) and the replay (platform/replay/).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// One network connection of the workstation.
+struct Net_Connection {
+    std::string server;               // upper case
+    std::string user;                 // the object logged in
+    std::vector<std::string> groups;  // group names as the server stores them
+};
+
+struct Clock_Reading {
+    std::uint8_t hour, minute;
+    std::uint8_t day_of_week, month, day;
+};
+
+struct Device {
+    // Screen size and video mode before start-up; may also fill the
+    // machine's network connections and diskette drives.
+    void (*open)(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode);
+    // Shows the cells and the cursor as they are now.
+    void (*show)();
+    // Takes input into the keyboard buffer and the mouse state. With wait
+    // set, blocks until input arrives or the next minute begins (after
+    // showing the cells); without, only takes what is there already.
+    void (*poll)(bool wait);
+    void (*clock)(Clock_Reading* now);
+    bool (*free_space)(std::uint8_t drive, std::uint16_t* sectors_per_cluster,
+                       std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector);
+    std::uint8_t (*equipment_byte)();
+    // Leaves the display as it was found; safe to call twice.
+    void (*close)();
+};
+
+// The devices.
+extern const Device terminal_device;  // platform/terminal/terminal.cpp
+extern const Device replay_device;    // platform/replay/replay.cpp
+
+// ------------------------------------------------ services of the machine for devices
+
+// Starts the machine on a device (Platform_Start picks it; tests bring
+// their own).
+void Machine_Start(Code_Page code_page, const Device* device);
+// What has been written to standard error and not yet handed on.
+const std::string& Machine_Error_Output();
+
+// Geometry and code page as set at start-up.
+std::uint8_t Machine_Columns();
+std::uint8_t Machine_Rows();  // number of rows (not minus one)
+Code_Page Machine_Code_Page();
+// The cell array, row-major, Machine_Columns() * Machine_Rows() words.
+const std::uint16_t* Machine_Cells();
+// Cursor as the program left it: position, and whether the shape shows it.
+void Machine_Cursor(std::uint8_t* column, std::uint8_t* row, bool* shown);
+// A key arrives in the BIOS keyboard buffer (dropped when the buffer of 15
+// keys is full, as on the PC).
+void Machine_Push_Key(std::uint8_t char_code, std::uint8_t scan_code);
+bool Machine_Keys_Waiting();
+// The pointer is now over a cell with these buttons (bit 0 left, bit 1 right).
+void Machine_Mouse_Cell(std::uint8_t column, std::uint8_t row, std::uint8_t buttons);
+// The network connections (the first is the default); devices fill them.
+extern std::vector<Net_Connection> machine_connections;  // platform/machine.cpp
+extern bool machine_logged_out;                           // platform/machine.cpp
+
+// POSIX services shared by the devices (platform/posix.cpp).
+bool Posix_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster,
+                      std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector);
+std::uint8_t Posix_Equipment_Byte();
+void Posix_Clock(Clock_Reading* now);
+// The local login as the workstation's one connection (VXNET=none: none).
+void Posix_Connections(std::vector<Net_Connection>* connections);
+// Converts DOS free space in bytes into the query's three numbers, clamped
+// so that the product stays below FFFFFFFFh.
+void Posix_Space_To_Query(std::uint64_t free_bytes, std::uint16_t* sectors_per_cluster,
+                          std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector);
+
+// Code pages (platform/codepage.cpp).
+char32_t Code_Page_Glyph(Code_Page code_page, std::uint8_t byte);
+// The byte of a Unicode character in a code page, or -1 when it has none.
+int Code_Page_Byte(Code_Page code_page, char32_t glyph);
+// UTF-8 of a code-page byte's glyph; returns the number of bytes (1 to 4).
+int Code_Page_Utf8(Code_Page code_page, std::uint8_t byte, char* out);

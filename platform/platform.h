@@ -1,0 +1,162 @@
+// The machine as the menu shell sees it: the one door from the program to the
+// host. Everything here stands for a service of the PC (BIOS video, keyboard
+// and equipment data, text video memory, the mouse driver, the DOS clock,
+// files, free-space query and environment block, the network client). Only
+// the files in platform/ know that the host is a POSIX terminal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------- start, end
+
+// Code pages an edition may store its texts in.
+enum Code_Page : std::uint8_t { CODE_PAGE_437 = 0, CODE_PAGE_865 = 1, CODE_PAGE_KAMENICKY = 2 };
+
+// Picks the device (replay when VX_REPLAY names a file, else the terminal),
+// reads the screen geometry and installs the handlers that restore the
+// terminal on every way out. Called once, first thing in main.
+void Platform_Start(Code_Page code_page);
+
+// Ends the process with an exit code. The end travels as a Process_End
+// up to main, which hands it to Platform_Finish; nothing else catches it.
+struct Process_End {
+    int code;
+};
+[[noreturn]] void Platform_Exit(int code);
+// Leaves the terminal as it was found, drops files left half written, and
+// gives the exit code back for main to return.
+int Platform_Finish(int code);
+
+// Standard output goes to the null device for the rest of the process.
+void Platform_Null_Standard_Output();
+
+// Ctrl-C and Ctrl-Break never end the program; the handler is asked and its
+// answer ignored, as DOS continues the program when it returns 1.
+void Platform_Set_Break_Handler(int (*handler)());
+
+// ---------------------------------------------------------------- video
+
+// BIOS video mode (3 colour text, 7 monochrome).
+std::uint8_t Platform_Video_Mode();
+// BIOS data area 0040:004A: number of screen columns.
+std::uint8_t Platform_Bios_Columns();
+// BIOS data area 0040:0084: number of screen rows minus one (0 when unknown).
+std::uint8_t Platform_Bios_Rows();
+// Video service 05h: make a display page active (only page 0 exists).
+void Platform_Set_Active_Page(std::uint8_t page);
+// Video service 03h: the cursor's start and end scan lines.
+void Platform_Get_Cursor_Shape(std::uint8_t* top, std::uint8_t* bottom);
+// Video service 01h: set the cursor shape; start 16 / end 0 hides it.
+void Platform_Set_Cursor_Shape(std::uint8_t top, std::uint8_t bottom, std::uint8_t mode);
+// Video service 02h, page 0: move the cursor.
+void Platform_Set_Cursor_Position(std::uint8_t column, std::uint8_t row);
+
+// Text video memory: one 16-bit word per cell, attribute * 256 + character.
+// Cells outside the screen are dropped on write and read as 0.
+void Platform_Write_Cell(std::uint8_t column, std::uint8_t row, std::uint16_t cell);
+std::uint16_t Platform_Read_Cell(std::uint8_t column, std::uint8_t row);
+
+// The console teletype writer: bytes go into the cells from the current
+// console position, keeping each cell's attribute; CR, LF, tab and
+// backspace move the position, the screen scrolls at the bottom.
+void Platform_Console_Home();
+void Platform_Console_Write(const char* bytes, std::size_t count);
+
+// The standard error stream (fatal reports). Bytes are shown as the glyphs
+// of the edition's code page; "\n" becomes a line end of the host.
+void Platform_Error_Write(const char* bytes, std::size_t count);
+
+// ---------------------------------------------------------------- keyboard
+
+// BIOS keyboard buffer. Key_Waiting is where the program may sleep: with
+// nothing to report it shows the cells and waits for input or for the next
+// minute of the clock, then answers.
+bool Platform_Key_Waiting();
+// Reads one key without echo: a character code, or 0 and then, on the next
+// read, the scan code. Waits when the buffer is empty.
+std::uint8_t Platform_Read_Key();
+
+// ---------------------------------------------------------------- mouse
+
+// Mouse driver (interrupt 33h) functions 0, 1, 2, 3, 4, 7, 8. Positions are
+// in driver units: a cell is 8 units wide and 8 high.
+void Platform_Mouse_Reset();
+void Platform_Mouse_Show();
+void Platform_Mouse_Hide();
+void Platform_Mouse_State(std::uint16_t* x, std::uint16_t* y, std::uint16_t* buttons);
+void Platform_Mouse_Set_Position(std::uint16_t x, std::uint16_t y);
+void Platform_Mouse_Range_X(std::uint16_t low, std::uint16_t high);
+void Platform_Mouse_Range_Y(std::uint16_t low, std::uint16_t high);
+
+// ---------------------------------------------------------------- clock
+
+void Platform_Time_Of_Day(std::uint8_t* hour, std::uint8_t* minute);
+// day_of_week: 0 Sunday .. 6 Saturday; month 1..12; day 1..31.
+void Platform_Date(std::uint8_t* day_of_week, std::uint8_t* month, std::uint8_t* day);
+
+// ---------------------------------------------------------------- environment
+
+// The command interpreter's environment block: entries NAME=value, each
+// ended by a zero byte, the block ended by an empty entry. The program may
+// rewrite the characters of a value in place.
+char* Platform_Environment_Block();
+// After an in-place rewrite: hands the entry (NAME=value) back to the
+// launcher so that it and every later start see the change.
+void Platform_Environment_Write_Back(const char* entry);
+
+// ---------------------------------------------------------------- files
+
+// DOS text files. Reading drops every CR and ends at Ctrl-Z; writing turns
+// "\n" into CR LF. A file being written appears under its name only when it
+// is closed, so it is either complete or absent.
+struct Dos_File;
+Dos_File* Platform_Open_Read(const char* name);
+Dos_File* Platform_Create(const char* name);
+// Next byte of a file being read, or -1 at the end.
+int Platform_Read_Char(Dos_File* file);
+void Platform_Write(Dos_File* file, const char* bytes, std::size_t count);
+void Platform_Close(Dos_File* file);
+// Deletes a file; nothing happens when it does not exist.
+void Platform_Delete(const char* name);
+// A name for the file that identifies it whatever path reached it (device
+// and inode), or 0 when it cannot be told; used to see that a script is
+// already being read.
+std::uint64_t Platform_File_Identity(Dos_File* file);
+
+// ---------------------------------------------------------------- disks
+
+// Interrupt 21h function 36h: free space of a drive (0 the current drive,
+// 1 A:, 2 B:, ...). Returns false when the drive cannot be queried.
+bool Platform_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster,
+                         std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector);
+// The critical-error vector (interrupt 24h): the handler answers every disk
+// error during a query; returns the handler that was in place.
+using Critical_Handler = std::uint8_t (*)();
+Critical_Handler Platform_Set_Critical_Handler(Critical_Handler handler);
+// BIOS data area 0040:0010: the equipment byte (bit 0 diskettes present,
+// bits 6-7 number of diskette drives minus one).
+std::uint8_t Platform_Equipment_Byte();
+
+// ---------------------------------------------------------------- machine
+
+// Warm restart: the menu session starts again cold. Never returns.
+[[noreturn]] void Platform_Warm_Restart();
+// The network shell's logout service: ends the workstation's connection.
+void Platform_Network_Logout();
+
+// ---------------------------------------------------------------- network client
+
+// The five calls of the network client library and its initialisation.
+// Each returns a completion code, 0 for success.
+std::uint16_t NWCallsInit(void* reserved1, void* reserved2);
+std::uint16_t NWGetDefaultConnectionID(std::uint16_t* connection_handle);
+std::uint16_t NWGetConnectionHandle(const char* server_name, std::uint16_t reserved,
+                                    std::uint16_t* connection_handle, void* reserved2);
+std::uint16_t NWGetConnectionNumber(std::uint16_t connection_handle, std::uint16_t* connection_number);
+std::uint16_t NWGetConnectionInformation(std::uint16_t connection_handle, std::uint16_t connection_number,
+                                         char* object_name, std::uint16_t* object_type,
+                                         std::uint32_t* object_id, std::uint8_t* login_time);
+std::uint16_t NWIsObjectInSet(std::uint16_t connection_handle, const char* object_name,
+                              std::uint16_t object_type, const char* property_name,
+                              const char* member_name, std::uint16_t member_type);

@@ -1,0 +1,20 @@
+// The backdrop, the header with the clock, the footer of function keys, the
+// inactivity timer and the screen saver. Owned by screen/background.cpp.
+#pragma once
+
+#include <cstdint>
+
+// ---- globals owned by screen/background.cpp
+extern std::uint8_t current_minute;  // 61: redraw the clock at the next poll
+extern std::uint16_t clock_place;
+extern std::uint8_t selected_fn;  // highlighted footer entry 1-10, 0 none
+
+void Display_Backdrop();
+void Display_Header();
+void Display_Footer();
+void Update_Time();
+void Select_Fn(std::uint8_t column);
+void Unselect_Fn();
+void Screen_Saver();
+
+void Reset_Background();

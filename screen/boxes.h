@@ -1,0 +1,14 @@
+// Text boxes, the error box and the display blocks drawn on the background.
+// Owned by screen/boxes.cpp.
+#pragma once
+
+#include <cstdint>
+
+// lines: ended by a null pointer. Returns 1 when the box is shown (it is
+// then the top window), 0 when not (its error box has been shown).
+std::uint16_t Display_Text_Box(const char* const* lines, std::uint8_t column, std::uint8_t row,
+                               std::uint8_t palette_number);
+void Error_Box(const char* first_line, const char* second_line);
+void Display_Back_Boxes();
+
+void Reset_Boxes();

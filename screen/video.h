@@ -1,0 +1,60 @@
+// Video set-up, the palettes and colour roles, and the cell primitives
+// through which all screen output passes. Owned by screen/video.cpp.
+#pragma once
+
+#include <cstdint>
+
+struct Palette {
+    std::uint8_t background;
+    std::uint8_t text_color;
+    std::uint8_t title_color;
+    std::uint8_t back_frame_color;
+    std::uint8_t frame_color;
+    std::uint8_t bar_background;
+    std::uint8_t bar_text_color;
+};
+
+// A saved rectangle of the screen: the cells row by row (screen/video.cpp).
+struct Saved_Area;
+
+// ---- globals owned by screen/video.cpp
+extern std::uint8_t max_screen_x;  // number of columns
+extern std::uint8_t max_screen_y;  // index of the last row
+extern std::uint32_t video_start;  // B800:0000 colour, B000:0000 monochrome
+extern std::uint8_t video_mode;
+extern std::uint8_t cursor_top;
+extern std::uint8_t cursor_bottom;
+extern std::uint16_t color_monitor;
+
+extern Palette palette[10];
+extern std::uint8_t default_palette;
+extern std::uint8_t header_palette;
+extern std::uint8_t error_palette;
+extern std::uint8_t message_palette;
+extern std::uint8_t backdrop_color;
+extern std::uint8_t footer_color;
+extern std::uint8_t footer_highlight;
+
+// The rectangle of the current window (all bounds inclusive); owned here
+// because the save and restore primitives read them.
+extern std::uint8_t left, right, top, bottom, width, height;
+
+void Get_Video_Info(const char* argument);
+void Monochrome_Defaults();
+void Hide_Cursor();
+void Show_Cursor();
+void Put_Cursor(std::uint8_t column, std::uint8_t row);
+void Hide_Mouse();
+void Show_Mouse();
+void Draw(std::uint8_t column, std::uint8_t row, std::uint8_t character, std::uint8_t attribute);
+std::uint8_t Read_Color(std::uint8_t column, std::uint8_t row);
+void Put_Color(std::uint8_t column, std::uint8_t row, std::uint8_t attribute);
+void Fill_Screen(std::uint8_t character, std::uint8_t attribute);
+Saved_Area* Store_Screen();
+void Restore_Screen(Saved_Area* area);
+// Releases a saved area without writing it back.
+void Release_Screen(Saved_Area* area);
+
+// Puts the video globals, palettes and colour roles back to their values
+// before Get_Video_Info (tests).
+void Reset_Video();

@@ -1,0 +1,40 @@
+// Menu windows and the window stack. Owned by screen/windows.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/video.h"
+
+struct Menu;
+struct Item;
+
+struct Window {
+    Menu* menu;
+    Item* item;
+    Saved_Area* saved_area;
+    std::uint8_t left;
+    std::uint8_t right;
+    std::uint8_t width;
+    std::uint8_t top;
+    std::uint8_t bottom;
+    std::uint8_t height;
+    std::uint16_t chosen_via;  // 10 own item; 11 + n special item n
+};
+
+constexpr int window_slots = 11;
+
+// ---- globals owned by screen/windows.cpp
+extern Window Win[window_slots];
+extern std::uint8_t win_index;  // 255: empty
+extern std::uint8_t* shad_buf;
+
+std::uint16_t Windowfy_Menu(Menu* menu);
+void Display_Menu(Item* chosen);
+void Select(Item* item);
+void Display_Shadow();
+void Remove_Shadow();
+std::uint8_t Old_Window(std::uint8_t column, std::uint8_t row);
+void Last_Window_Globals();
+void Remove_Window();
+
+void Reset_Windows();

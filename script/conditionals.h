@@ -1,0 +1,12 @@
+// Conditionals and includes decided while the script loads. Owned by
+// script/conditionals.cpp.
+#pragma once
+
+struct Dos_File;
+
+void Parse_If(const char* text, Dos_File* file);
+void Parse_If_Member(const char* text, Dos_File* file);
+void Parse_If_Username(const char* text, Dos_File* file);
+void Parse_Else(Dos_File* file);
+void Include(const char* text);
+void IncludeExist(const char* text);

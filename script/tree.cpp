@@ -1,0 +1,117 @@
+// The records of the menu tree and their allocators. Records live until the
+// process ends; only the query dialogs free theirs.
+#include "script/tree.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/messages.h"
+
+Item* special_item[special_slots];
+
+Menu* first_menu = nullptr;
+Menu* current_menu = nullptr;
+Item* current_item = nullptr;
+Linked_Text* current_text = nullptr;
+Text_Block* first_text_block = nullptr;
+Text_Block* current_text_block = nullptr;
+const char* current_file = nullptr;
+std::uint16_t line_count = 0;
+std::uint8_t l_len = 0;
+
+std::uint8_t default_x = 255;
+std::uint8_t default_y = 255;
+std::uint8_t backdrop_char = 176;
+std::uint8_t cascade_x = 4;
+std::uint8_t cascade_y = 1;
+std::uint16_t exitable = 1;
+std::uint16_t draw_shadow = 0;
+std::uint16_t shadow = 0;
+std::uint16_t cascade = 0;
+char* backdrop_file = nullptr;
+std::uint8_t timer = 0;
+std::uint8_t timer_holder = 0;
+std::uint8_t hot_keys = 11;
+std::uint16_t show_time = 1;
+std::uint16_t first_run = 1;
+std::uint16_t do_return = 1;
+std::uint16_t quick_select = 0;
+std::uint16_t allow_comments = 1;
+char* screen_saver_message = nullptr;
+char* header_message = nullptr;
+std::uint8_t shadow_color = 0;
+
+namespace {
+
+// One block: the record, then room for its text.
+template <typename Record>
+Record* Allocate_With_Text(std::size_t text_room) {
+    void* block = std::malloc(sizeof(Record) + text_room);
+    if (!block) Critical_Error(0);
+    auto* record = static_cast<Record*>(block);
+    return record;
+}
+
+char* Text_After(void* record, std::size_t size) { return static_cast<char*>(record) + size; }
+
+}  // namespace
+
+Menu* Allocate_Menu() {
+    auto* menu = Allocate_With_Text<Menu>(l_len + 1u);
+    menu->label = Text_After(menu, sizeof(Menu));
+    menu->label[0] = 0;
+    return menu;
+}
+
+Item* Allocate_Item() {
+    auto* item = Allocate_With_Text<Item>(l_len + 2u);
+    item->title = Text_After(item, sizeof(Item));
+    item->title[0] = 0;
+    return item;
+}
+
+Linked_Text* Allocate_Linked_Text() {
+    auto* line = Allocate_With_Text<Linked_Text>(l_len + 1u);
+    line->text = Text_After(line, sizeof(Linked_Text));
+    line->text[0] = 0;
+    return line;
+}
+
+Text_Block* Allocate_Text_Block() { return Allocate_With_Text<Text_Block>(0); }
+
+void Free_Menu(Menu* menu) { std::free(menu); }
+void Free_Item(Item* item) { std::free(item); }
+
+void Reset_Tree() {
+    for (Item*& slot : special_item) slot = nullptr;
+    first_menu = nullptr;
+    current_menu = nullptr;
+    current_item = nullptr;
+    current_text = nullptr;
+    first_text_block = nullptr;
+    current_text_block = nullptr;
+    current_file = nullptr;
+    line_count = 0;
+    l_len = 0;
+    default_x = 255;
+    default_y = 255;
+    backdrop_char = 176;
+    cascade_x = 4;
+    cascade_y = 1;
+    exitable = 1;
+    draw_shadow = 0;
+    shadow = 0;
+    cascade = 0;
+    backdrop_file = nullptr;
+    timer = 0;
+    timer_holder = 0;
+    hot_keys = 11;
+    show_time = 1;
+    first_run = 1;
+    do_return = 1;
+    quick_select = 0;
+    allow_comments = 1;
+    screen_saver_message = nullptr;
+    header_message = nullptr;
+    shadow_color = 0;
+}

@@ -1,0 +1,55 @@
+// The shared fixture of the unit tests: a machine on a fake device of a
+// chosen size, every subsystem's globals back at their initial values, and
+// helpers to read the screen and to catch the end of the process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// Keys, mouse changes and clock steps the fake device hands out, one per
+// wait, as a user would.
+struct Fake_Input {
+    enum Kind { KEY, MOUSE, MINUTE } kind;
+    std::uint8_t a, b, c;  // key: char, scan; mouse: column, row, buttons
+};
+
+// Starts the machine on the fake device and resets every subsystem.
+void Start_Fake_Machine(std::uint8_t columns = 80, std::uint8_t rows = 25, std::uint8_t mode = 3);
+// Input the fake device hands out; when it runs out while the program
+// waits, the process ends with code 124.
+void Fake_Key(std::uint8_t char_code, std::uint8_t scan_code = 0);
+void Fake_Mouse(std::uint8_t column, std::uint8_t row, std::uint8_t buttons = 0);
+void Fake_Minute();
+void Fake_Clock(std::uint8_t hour, std::uint8_t minute, std::uint8_t day_of_week = 1, std::uint8_t month = 1,
+                std::uint8_t day = 5);
+// Disk answers of the fake device: drive number to free bytes (absent: fails).
+void Fake_Disk(std::uint8_t drive, std::uint64_t free_bytes);
+void Fake_Equipment(std::uint8_t equipment_byte);
+
+// The characters of a row as bytes, and one cell's attribute.
+std::string Screen_Row(std::uint8_t row);
+std::uint8_t Screen_Attribute(std::uint8_t column, std::uint8_t row);
+std::uint8_t Screen_Char(std::uint8_t column, std::uint8_t row);
+
+// Runs f and returns the exit code it ended the process with, or -1 when
+// it returned.
+template <typename F>
+int Exit_Code_Of(F f) {
+    try {
+        f();
+    } catch (const Process_End& end) {
+        return end.code;
+    }
+    return -1;
+}
+
+// The fixture: a fresh 80 x 25 colour machine for every test.
+class Vorlix_Test : public ::testing::Test {
+protected:
+    void SetUp() override { Start_Fake_Machine(); }
+};
