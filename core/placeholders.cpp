@@ -131,7 +131,7 @@ VX_PLACEHOLDER void Transcribe_String(const char*, char*) { Not_Built("Transcrib
 VX_PLACEHOLDER std::uint16_t Get_VX_Var(const char*, char*, std::uint8_t) { Not_Built("Get_VX_Var"); }
 VX_PLACEHOLDER void Find_Env_Var(const char*, char*, std::uint8_t) { Not_Built("Find_Env_Var"); }
 VX_PLACEHOLDER std::uint16_t Fcompare(const char*, const char*) { Not_Built("Fcompare"); }
-VX_PLACEHOLDER void Define_Variable(const char*, const char*) { Not_Built("Define_Variable"); }
+VX_PLACEHOLDER void Define_Variable(const char*, const char*, bool) { Not_Built("Define_Variable"); }
 VX_PLACEHOLDER void Release_Variables() {  }
 VX_PLACEHOLDER void Execute_Item() { Not_Built("Execute_Item"); }
 VX_PLACEHOLDER std::uint16_t What_To_Do(const char*) { Not_Built("What_To_Do"); }

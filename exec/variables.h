@@ -8,6 +8,7 @@
 struct Variable {
     char* name;   // with a percent sign before and after it
     char* value;  // empty counts as undefined
+    bool typed;   // typed by the user: written into the hand-off file as inert text
 };
 
 constexpr int variable_slots = 9;
@@ -23,9 +24,9 @@ std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t 
 void Find_Env_Var(const char* reference, char* destination, std::uint8_t room);
 std::uint16_t Fcompare(const char* reference, const char* entry);
 
-// Adds a variable (name without percent signs is wrapped in them by the
-// caller); the slot past the ninth is taken too, and the caller's item run
-// then ends in fatal 0.
-void Define_Variable(const char* name_with_percents, const char* value);
+// Adds a variable in the next slot (the name carries its percent signs);
+// the slot past the ninth is taken too, and the item run then ends in
+// fatal 0.
+void Define_Variable(const char* name_with_percents, const char* value, bool typed);
 // Releases every used slot, last first; var_number 0.
 void Release_Variables();

@@ -1,0 +1,140 @@
+// The start-up order, the main loop with its dispatch over event types and
+// its run step, and the screen restored before every end of the process.
+#include "core/spine.h"
+
+#include <cstdlib>
+
+#include "core/handoff.h"
+#include "core/messages.h"
+#include "exec/interpreter.h"
+#include "input/dialogs.h"
+#include "input/events.h"
+#include "input/navigation.h"
+#include "platform/platform.h"
+#include "screen/background.h"
+#include "screen/boxes.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+#include "script/loader.h"
+#include "script/tree.h"
+
+namespace {
+
+// Blanks on light grey over the whole screen the machine has, whatever the
+// video set-up found (the first clear comes before it).
+void Clear_Text_Screen() {
+    std::uint8_t columns = Platform_Bios_Columns();
+    std::uint8_t last_row = Platform_Bios_Rows();
+    for (int row = 0; row <= last_row; ++row)
+        for (int column = 0; column < columns; ++column)
+            Platform_Write_Cell(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), 0x0720);
+    Platform_Set_Cursor_Position(0, 0);
+}
+
+// The top window drawn active with current_item under the bar.
+void Activate_Top_Window() {
+    Display_Menu(nullptr);
+    Select(current_item);
+}
+
+void Run_Step() {
+    Win[win_index].item = current_item;
+    Display_Menu(current_item);
+    while (event.type == 10 || event.type == 11) {
+        Win[win_index].chosen_via = 10;
+        if (event.type == 11) {
+            std::uint8_t slot = event.key < special_slots ? event.key : 0;
+            current_item = special_item[slot];
+            Win[win_index].chosen_via = static_cast<std::uint16_t>(slot + 11);
+        }
+        Execute_Item();
+    }
+    current_item = Win[win_index].item;
+    Activate_Top_Window();
+}
+
+// Types 6 and 7: close windows, or ask to leave the first one.
+void Close_Or_Ask() {
+    if (win_index > 0) {
+        Remove_Window();
+        Activate_Top_Window();
+        return;
+    }
+    if (!exitable) return;
+    Display_Menu(current_item);
+    Exit_Query();
+    Activate_Top_Window();
+    if (event.type == 11) Run_Step();
+}
+
+}  // namespace
+
+void Vorlix_Main(int argc, char** argv) {
+    Break_Off();
+    Clear_Text_Screen();
+    while (Platform_Key_Waiting()) Platform_Read_Key();
+    NWCallsInit(nullptr, nullptr);
+    Get_Video_Info(argc == 3 ? argv[2] : "");
+    Set_Up_Mouse();
+    if (argc < 2) Critical_Error(37);
+    Set_Up_Enviroment();
+    Parse(argv[1]);
+    Set_Up_Screen();
+    Main_Loop();
+}
+
+void Clean_Up() {
+    Clear_Text_Screen();
+    Put_Cursor(0, 0);
+    Show_Cursor();
+    Hide_Mouse();
+}
+
+void Break_Off() {
+    Platform_Null_Standard_Output();
+    Platform_Set_Break_Handler(C_Break_Handler);
+}
+
+int C_Break_Handler() { return 1; }
+
+void Set_Up_Screen() {
+    Hide_Cursor();
+    Display_Backdrop();
+    Display_Header();
+    Display_Footer();
+    Display_Back_Boxes();
+    win_index = 255;
+    if (!Windowfy_Menu(first_menu)) Critical_Error(5);
+    if (!first_run) Restore_Windows();
+    shadow = draw_shadow;
+    if (shadow) {
+        // Without room for the shadow buffer the windows go without shadows.
+        shad_buf = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(max_screen_x) + max_screen_y, 1));
+        if (!shad_buf) shadow = 0;
+    }
+    current_item = Win[win_index].item;
+    Activate_Top_Window();
+}
+
+void Main_Loop() {
+    for (;;) {
+        Wait_For_Event();
+        Dispatch_Event();
+    }
+}
+
+void Dispatch_Event() {
+    if (event.type == 8) Scan_For_Letter(event.key);
+    switch (event.type) {
+    case 1: Select(Previous_Item()); break;
+    case 2: Select(Next_Item()); break;
+    case 3: Select(Home_Item()); break;
+    case 4: Select(End_Item()); break;
+    case 5: Select(Number_To_Item(event.key)); break;
+    case 6:
+    case 7: Close_Or_Ask(); break;
+    case 10:
+    case 11: Run_Step(); break;
+    default: break;
+    }
+}

@@ -1,0 +1,122 @@
+// Program variables and the substitution of %name% references: a program
+// variable first, then the command interpreter's environment; a name found
+// nowhere stays in the text as written.
+#include "exec/variables.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/handoff.h"
+#include "core/messages.h"
+#include "platform/platform.h"
+#include "script/reader.h"
+
+Variable vars[variable_slots + 1];
+std::uint8_t var_number = 0;
+
+namespace {
+
+constexpr std::uint8_t transcription_room = 140;
+constexpr char not_found_mark = static_cast<char>(0xFF);
+
+// Copies at most room - 1 bytes of source and the terminator.
+void Copy_Bounded(char* destination, const char* source, std::uint8_t room) {
+    if (room == 0) return;
+    std::size_t length = std::strlen(source);
+    if (length > static_cast<std::size_t>(room - 1)) length = room - 1u;
+    std::memcpy(destination, source, length);
+    destination[length] = 0;
+}
+
+char* Copy_Of(const char* text) {
+    std::size_t length = std::strlen(text);
+    auto* copy = static_cast<char*>(std::malloc(length + 1));
+    if (!copy) Critical_Error(0);
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+const char* Environment() { return env_start ? env_start : Platform_Environment_Block(); }
+
+}  // namespace
+
+void Transcribe_String(const char* source, char* destination) {
+    std::uint8_t room = transcription_room;
+    char* out = destination;
+    const char* walk = source;
+    while (*walk) {
+        if (*walk == '%') {
+            bool found = Get_VX_Var(walk, out, room) != 0;
+            if (!found) {
+                Find_Env_Var(walk, out, room);
+                found = *out != not_found_mark;
+            }
+            if (found) {
+                std::size_t length = std::strlen(out);
+                out += length;
+                room = static_cast<std::uint8_t>(room - length);
+                const char* closing = std::strchr(walk + 1, '%');
+                walk = closing ? closing + 1 : walk + std::strlen(walk);
+                if (room <= 1) break;
+                continue;
+            }
+        }
+        if (room < 2) break;
+        *out++ = *walk++;
+        --room;
+    }
+    *out = 0;
+}
+
+std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t room) {
+    for (int slot = 0; slot < var_number; ++slot) {
+        const Variable& variable = vars[slot];
+        if (variable.value[0] && Compare(reference, variable.name)) {
+            Copy_Bounded(destination, variable.value, room);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void Find_Env_Var(const char* reference, char* destination, std::uint8_t room) {
+    const char* entry = Environment();
+    while (*entry) {
+        if (Fcompare(reference, entry)) {
+            const char* equals = std::strchr(entry, '=');
+            Copy_Bounded(destination, equals ? equals + 1 : "", room);
+            return;
+        }
+        entry += std::strlen(entry) + 1;
+    }
+    if (room > 0) destination[0] = not_found_mark;
+}
+
+std::uint16_t Fcompare(const char* reference, const char* entry) {
+    const char* name = reference + 1;
+    for (; *entry && *entry != '='; ++entry, ++name) {
+        // The reference ends before the entry's name does: no match, and
+        // nothing is read past its terminator.
+        if (*name == 0) return 0;
+        if ((*name | 0x20) != (*entry | 0x20)) return 0;
+    }
+    return *name == '%' ? 1 : 0;
+}
+
+void Define_Variable(const char* name_with_percents, const char* value, bool typed) {
+    if (var_number > variable_slots) Critical_Error(0);
+    Variable& variable = vars[var_number];
+    variable.name = Copy_Of(name_with_percents);
+    variable.value = Copy_Of(value);
+    variable.typed = typed;
+    ++var_number;
+}
+
+void Release_Variables() {
+    while (var_number > 0) {
+        --var_number;
+        std::free(vars[var_number].name);
+        std::free(vars[var_number].value);
+        vars[var_number] = Variable{};
+    }
+}
