@@ -16,5 +16,8 @@ void Set_Up_Enviroment();
 // batch file, reopens the windows with their selections and deletes it.
 void Restore_Windows();
 
+// env_start back to null (tests).
+void Reset_Handoff();
+
 // The first line's text before the window path.
 extern const char batch_header[];  // "@REM   Temporary file for Vorlix :"

@@ -50,6 +50,9 @@ extern const Device replay_device;    // platform/replay/replay.cpp
 // Starts the machine on a device (Platform_Start picks it; tests bring
 // their own).
 void Machine_Start(Code_Page code_page, const Device* device);
+// Removes the files still being written (they never appear under their
+// names); safe in a signal handler.
+void Machine_Drop_Created_Files();
 // What has been written to standard error and not yet handed on.
 const std::string& Machine_Error_Output();
 

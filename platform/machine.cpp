@@ -160,16 +160,20 @@ void Machine_Start(Code_Page page, const Device* chosen) {
 
 void Platform_Exit(int code) { throw Process_End{code}; }
 
-int Platform_Finish(int code) {
-    if (device && device_open) {
-        device->close();
-        device_open = false;
-    }
+void Machine_Drop_Created_Files() {
     for (auto& slot : created_names)
         if (slot[0]) {
             unlink(slot);
             slot[0] = 0;
         }
+}
+
+int Platform_Finish(int code) {
+    if (device && device_open) {
+        device->close();
+        device_open = false;
+    }
+    Machine_Drop_Created_Files();
     if (!error_output.empty()) {
         std::fwrite(error_output.data(), 1, error_output.size(), stderr);
         std::fflush(stderr);

@@ -10,9 +10,9 @@
 
 namespace {
 
-class Machine_Test : public Vorlix_Test {};
+class Platform_Machine_Test : public Vorlix_Test {};
 
-TEST_F(Machine_Test, CellsOutsideTheScreenAreDroppedAndReadAsZero) {
+TEST_F(Platform_Machine_Test, CellsOutsideTheScreenAreDroppedAndReadAsZero) {
     Platform_Write_Cell(79, 24, 0x1E41);
     Platform_Write_Cell(80, 0, 0x1E42);
     Platform_Write_Cell(0, 25, 0x1E43);
@@ -23,7 +23,7 @@ TEST_F(Machine_Test, CellsOutsideTheScreenAreDroppedAndReadAsZero) {
     EXPECT_EQ(Platform_Read_Cell(0, 1), 0x0720);  // the row after the last column is untouched
 }
 
-TEST_F(Machine_Test, ExtendedKeysReadAsZeroThenScanCode) {
+TEST_F(Platform_Machine_Test, ExtendedKeysReadAsZeroThenScanCode) {
     Machine_Push_Key('a', 0x1E);
     Machine_Push_Key(0, 0x48);
     ASSERT_TRUE(Platform_Key_Waiting());
@@ -34,7 +34,7 @@ TEST_F(Machine_Test, ExtendedKeysReadAsZeroThenScanCode) {
     EXPECT_FALSE(Platform_Key_Waiting());
 }
 
-TEST_F(Machine_Test, KeyBufferHoldsFifteenKeys) {
+TEST_F(Platform_Machine_Test, KeyBufferHoldsFifteenKeys) {
     for (int i = 0; i < 20; ++i) Machine_Push_Key(static_cast<std::uint8_t>('a' + i), 0);
     int read = 0;
     while (Platform_Key_Waiting()) {
@@ -44,7 +44,7 @@ TEST_F(Machine_Test, KeyBufferHoldsFifteenKeys) {
     EXPECT_EQ(read, 15);
 }
 
-TEST_F(Machine_Test, KeyWaitingTakesInputOnlyWhenTheProgramPolls) {
+TEST_F(Platform_Machine_Test, KeyWaitingTakesInputOnlyWhenTheProgramPolls) {
     Fake_Key('x');
     // Without a poll of the mouse first (the start-up flush), nothing is taken.
     EXPECT_FALSE(Platform_Key_Waiting());
@@ -56,7 +56,7 @@ TEST_F(Machine_Test, KeyWaitingTakesInputOnlyWhenTheProgramPolls) {
     EXPECT_EQ(Exit_Code_Of([] { Platform_Key_Waiting(); }), 124);
 }
 
-TEST_F(Machine_Test, ConsoleWriterKeepsAttributesAndScrolls) {
+TEST_F(Platform_Machine_Test, ConsoleWriterKeepsAttributesAndScrolls) {
     Platform_Write_Cell(0, 0, 0x1FB0);
     Platform_Console_Home();
     Platform_Console_Write("Hi\tX\r\nB", 7);
@@ -67,7 +67,7 @@ TEST_F(Machine_Test, ConsoleWriterKeepsAttributesAndScrolls) {
     EXPECT_EQ(Screen_Char(0, 0), 'B');  // scrolled up by one
 }
 
-TEST_F(Machine_Test, WrittenFilesAppearOnlyWhenClosedWithDosLineEnds) {
+TEST_F(Platform_Machine_Test, WrittenFilesAppearOnlyWhenClosedWithDosLineEnds) {
     char directory[] = "/tmp/vxmachineXXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     std::string name = std::string(directory) + "/T.BAT";
@@ -96,7 +96,7 @@ TEST_F(Machine_Test, WrittenFilesAppearOnlyWhenClosedWithDosLineEnds) {
     rmdir(directory);
 }
 
-TEST_F(Machine_Test, ReadingStopsAtCtrlZ) {
+TEST_F(Platform_Machine_Test, ReadingStopsAtCtrlZ) {
     char name[] = "/tmp/vxctrlzXXXXXX";
     int fd = mkstemp(name);
     ASSERT_GE(fd, 0);
@@ -110,7 +110,7 @@ TEST_F(Machine_Test, ReadingStopsAtCtrlZ) {
     EXPECT_EQ(text, "a\nb");
 }
 
-TEST_F(Machine_Test, FreeSpaceIsClampedBelowTheFailureValue) {
+TEST_F(Platform_Machine_Test, FreeSpaceIsClampedBelowTheFailureValue) {
     std::uint16_t spc, clusters, bps;
     Posix_Space_To_Query(1ull << 40, &spc, &clusters, &bps);
     std::uint64_t product = std::uint64_t{spc} * clusters * bps;
@@ -122,7 +122,7 @@ TEST_F(Machine_Test, FreeSpaceIsClampedBelowTheFailureValue) {
     EXPECT_GT(product, 1500000u - 512u * spc);
 }
 
-TEST_F(Machine_Test, NetworkClientAnswersForItsConnectionsOnly) {
+TEST_F(Platform_Machine_Test, NetworkClientAnswersForItsConnectionsOnly) {
     machine_connections = {{"FS1", "JDOE", {"STAFF", "ADMIN"}}, {"FS2", "JD2", {}}};
     std::uint16_t handle = 0, number = 0;
     ASSERT_EQ(NWGetDefaultConnectionID(&handle), 0);
@@ -139,7 +139,7 @@ TEST_F(Machine_Test, NetworkClientAnswersForItsConnectionsOnly) {
     EXPECT_NE(NWGetDefaultConnectionID(&handle), 0);
 }
 
-TEST_F(Machine_Test, ErrorOutputShowsCodePageGlyphsAsUtf8) {
+TEST_F(Platform_Machine_Test, ErrorOutputShowsCodePageGlyphsAsUtf8) {
     Platform_Error_Write("\x9A\xC4\n", 3);
     EXPECT_EQ(Machine_Error_Output(), "\xC3\x9C\xE2\x94\x80\n");  // Ü ─
 }

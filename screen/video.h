@@ -55,6 +55,16 @@ void Restore_Screen(Saved_Area* area);
 // Releases a saved area without writing it back.
 void Release_Screen(Saved_Area* area);
 
+// The palette numbered n; a number past the table gives palette 0 rather
+// than a read beyond it.
+const Palette& Palette_Of(std::uint8_t number);
+// An attribute byte: background * 16 + foreground.
+std::uint8_t Attribute_Of(std::uint8_t background, std::uint8_t foreground);
+
+// Cells stored through the primitives since the last reset: a redraw of an
+// area adds exactly one per cell of it (tests and benchmarks read it).
+extern std::uint32_t cells_stored;
+
 // Puts the video globals, palettes and colour roles back to their values
 // before Get_Video_Info (tests).
 void Reset_Video();

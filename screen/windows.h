@@ -35,6 +35,9 @@ void Display_Shadow();
 void Remove_Shadow();
 std::uint8_t Old_Window(std::uint8_t column, std::uint8_t row);
 void Last_Window_Globals();
+// Loads a slot into the current-window globals (menu, item, geometry)
+// without changing the stack; the rebuild after the screen saver uses it.
+void Load_Window_Globals(std::uint8_t slot);
 void Remove_Window();
 
 void Reset_Windows();

@@ -17,3 +17,7 @@ const char* After_Comma(const char* text);
 std::uint8_t Get_Value(const char* text, std::uint8_t default_value);
 std::uint8_t Get_Palette(const char* text, std::uint8_t default_palette_number);
 std::uint8_t Get_Color(const char* text, std::uint8_t default_attribute);
+
+// 1 when the two texts are equal as wholes, the letters A to Z compared
+// without regard to case and every other byte exactly.
+std::uint16_t Equal_Ignoring_Case(const char* a, const char* b);

@@ -1,0 +1,111 @@
+// The contract with the launcher: the variable t in the command
+// interpreter's environment block, first start or re-entry, and the window
+// path of the hand-off batch file read back on a re-entry.
+#include "core/handoff.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/messages.h"
+#include "exec/variables.h"
+#include "input/navigation.h"
+#include "platform/platform.h"
+#include "screen/windows.h"
+#include "script/loader.h"
+#include "script/tree.h"
+
+char* env_start = nullptr;
+const char batch_header[] = "@REM   Temporary file for Vorlix :";
+
+namespace {
+
+// The restore reads the path into a buffer of 80 bytes, so a longer value
+// would name another file; such a value is refused at start-up instead.
+constexpr std::size_t path_room = 80;
+constexpr char not_found_mark = static_cast<char>(0xFF);
+constexpr std::uint8_t code_own_item = 10;
+constexpr std::uint8_t code_last_special = 40;
+
+// The entry of t in the block, or null when the block holds none.
+char* Find_T_Entry(char* block) {
+    char* entry = block;
+    for (;;) {
+        if (Fcompare("%t%", entry)) return entry;
+        entry += std::strlen(entry) + 1;
+        if (*entry == 0) return nullptr;
+    }
+}
+
+// Skips the first line of the hand-off batch file up to the window path.
+void Skip_To_Window_Path(Dos_File* file) {
+    for (;;) {
+        int c = Platform_Read_Char(file);
+        if (c < 0 || c == ':' || c == '\n') return;
+    }
+}
+
+// One letter of the window path less 64, in 8-bit arithmetic; false at the
+// end of the file.
+bool Read_Path_Code(Dos_File* file, std::uint8_t* code) {
+    int c = Platform_Read_Char(file);
+    if (c < 0) return false;
+    *code = static_cast<std::uint8_t>(c - 64);
+    return true;
+}
+
+// Reopens the windows recorded after the first ":" of the file, from the
+// first window up, each with its recorded item marked as chosen.
+void Reopen_Recorded_Windows(Dos_File* file) {
+    Skip_To_Window_Path(file);
+    for (;;) {
+        std::uint8_t number = 0;
+        if (!Read_Path_Code(file, &number)) return;
+        current_item = Number_To_Item(number);
+        if (!Choosable(current_item)) return;
+        Win[win_index].item = current_item;
+        Display_Menu(current_item);
+
+        std::uint8_t code = 0;
+        if (!Read_Path_Code(file, &code)) return;
+        if (code < code_own_item || code > code_last_special) return;
+        Win[win_index].chosen_via = code;
+        if (code != code_own_item) current_item = special_item[code - 11];
+
+        if (!current_item || !current_item->first_line) return;
+        Menu* submenu = Find_Menu(current_item->first_line);
+        if (!submenu || !Windowfy_Menu(submenu)) return;
+    }
+}
+
+}  // namespace
+
+void Set_Up_Enviroment() {
+    env_start = Platform_Environment_Block();
+    char* entry = Find_T_Entry(env_start);
+    if (!entry) Critical_Error(6);
+    char* equals = std::strchr(entry, '=');
+    if (!equals) Critical_Error(6);
+    char* value = equals + 1;
+    std::size_t length = std::strlen(value);
+    if (length < 4 || length >= path_room || value[length - 4] != '.') Critical_Error(6);
+    if (value[length - 1] == 'T') {
+        first_run = 0;
+        return;
+    }
+    first_run = 1;
+    std::memcpy(value + length - 3, "BAT", 3);
+    Platform_Environment_Write_Back(entry);
+}
+
+void Restore_Windows() {
+    char path[path_room];
+    Find_Env_Var("%t%", path, static_cast<std::uint8_t>(sizeof path));
+    if (path[0] == not_found_mark) return;
+    Dos_File* file = Platform_Open_Read(path);
+    if (!file) return;
+    if (do_return) Reopen_Recorded_Windows(file);
+    Platform_Close(file);
+    Platform_Delete(path);
+}
+
+void Reset_Handoff() { env_start = nullptr; }

@@ -1,0 +1,126 @@
+// Conditionals in item lines, decided while the item runs and while its
+// lines are written to the hand-off batch file.
+#include "exec/conditionals.h"
+
+#include <string>
+
+#include "core/messages.h"
+#include "exec/test_exec.h"
+#include "platform/device.h"
+
+namespace {
+
+class Conditional_Test : public Exec_Test {
+protected:
+    // The branch a conditional line picks, seen in the hand-off file.
+    std::string Branch(const char* condition) {
+        std::remove(handoff.c_str());
+        Release_Variables();
+        int code = Run({condition, "echo true", "#else", "echo false", "#endif"});
+        if (code != 0) return "exit " + std::to_string(code);
+        return Body();
+    }
+};
+
+TEST_F(Conditional_Test, IfComparesTextsWithoutRegardToLetterCase) {
+    Use_Environment({"OS=dos", "EMPTY=", "PAIR=x=x", "SPLIT=a=b"});
+    struct Case {
+        const char* condition;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"#if %OS% == DOS", true},
+        {"#if %OS%=dos", true},
+        {"#if %os% = Dos", true},
+        {"#if %OS% != DOS", false},
+        {"#if %OS% != unix", true},
+        {"#if %X% != yes", true},  // an undefined reference stays as text
+        {"#if %X% == %X%", true},
+        {"#if %X%", false},
+        {"#if %EMPTY%", false},
+        {"#if %OS%", true},
+        {"#if", false},
+        {"#if   word", true},
+        {"#if %PAIR%", true},  // a substituted sign splits the comparison
+        {"#if %SPLIT%", false},
+        {"#if a  =  a", true},
+        {"#if a== a", true},
+        {"#if [ = [", true},
+        {"#if [ = {", false},  // only letters ignore case
+        {"#if ab = abc", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Branch(c.condition), c.holds ? "echo true\r\n" : "echo false\r\n") << c.condition;
+}
+
+TEST_F(Conditional_Test, ExclamationMarkWithoutEqualsIsFatal) {
+    EXPECT_EQ(Branch("#if %OS% ! dos"), "exit 1");
+    EXPECT_NE(Machine_Error_Output().find(message[2]), std::string::npos);
+}
+
+TEST_F(Conditional_Test, SkipsOverNestedConditionals) {
+    struct Case {
+        std::initializer_list<const char*> lines;
+        const char* body;
+    };
+    const Case cases[] = {
+        {{"#if a == b", "#if c == c", "echo inner", "#else", "echo inner-else", "#endif", "echo outer-true", "#else",
+          "echo outer-false", "#endif", "echo after"},
+         "echo outer-false\r\necho after\r\n"},
+        {{"#if a == b", "#if_username nobody", "echo x", "#endif", "#else", "echo else", "#endif"}, "echo else\r\n"},
+        {{"#if a == b", "#if_member G", "#if_group G", "#endif", "#endif", "echo skipped", "#endif", "echo after"},
+         "echo after\r\n"},
+        // A running branch ends at the first "#else" of its level.
+        {{"#if a == a", "echo 1", "#else", "echo 2", "#else", "echo 3", "#endif"}, "echo 1\r\necho 3\r\n"},
+        {{"#IF A == B", "echo no", "#ELSE", "echo yes"}, "echo yes\r\n"},
+        // Decided while the file is written: the false branch stays out.
+        {{"echo a", "#if x == y", "echo b", "\"b2", "#endif", "echo c"}, "echo a\r\necho c\r\n"},
+        {{"echo a", "#if x == x", "echo b", "#else", "echo c", "#endif", "#endif", "echo d"},
+         "echo a\r\necho b\r\necho d\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::remove(handoff.c_str());
+        EXPECT_EQ(Run(c.lines), 0) << *c.lines.begin();
+        EXPECT_EQ(Body(), c.body) << *c.lines.begin();
+    }
+}
+
+TEST_F(Conditional_Test, SkipToTheEndOfTheItemEndsTheRun) {
+    EXPECT_EQ(Run({"#if a == b", "echo x", "\"y"}), -1);
+    EXPECT_EQ(current_text, nullptr);
+    EXPECT_FALSE(File_Exists(handoff));
+    EXPECT_EQ(Run({"echo a", "#else", "echo b"}), 0);
+    EXPECT_EQ(Body(), "echo a\r\n");
+}
+
+TEST_F(Conditional_Test, NetworkTestsAndTheirNegation) {
+    machine_connections = {{"SRV", "alice", {"STAFF"}}, {"OTHER", "bob", {"ADMIN"}}};
+    struct Case {
+        const char* condition;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"#if_member STAFF", true},       {"#if_member !STAFF", false},     {"#if_member ADMIN", false},
+        {"#if_member !ADMIN", true},      {"#if_member other/ADMIN", true}, {"#if_username ALICE", true},
+        {"#if_username !alice", false},   {"#if_username bob", false},      {"#if_username !bob", true},
+        {"#if_username other/Bob", true}, {"#if_member", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Branch(c.condition), c.holds ? "echo true\r\n" : "echo false\r\n") << c.condition;
+
+    // Without a network every plain test fails and every negated one holds.
+    machine_connections.clear();
+    EXPECT_EQ(Branch("#if_member STAFF"), "echo false\r\n");
+    EXPECT_EQ(Branch("#if_member !STAFF"), "echo true\r\n");
+    EXPECT_EQ(Branch("#if_username !alice"), "echo true\r\n");
+}
+
+TEST_F(Conditional_Test, ConditionBeforeTheFirstCommandDecidesInTheProgram) {
+    // The answer decides at once; the conditional lines are not written.
+    Type("yes");
+    Press(key_enter);
+    EXPECT_EQ(Run({"#ask A", "#if %A% == yes", "echo chosen", "#endif"}), 0);
+    EXPECT_EQ(Body(), "echo chosen\r\n");
+}
+
+}  // namespace

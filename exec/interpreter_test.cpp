@@ -1,0 +1,160 @@
+// The item interpreter: line codes, the walk over an item's lines, the
+// submenu lines, "#exit", the variable limit and the event left behind.
+#include "exec/interpreter.h"
+
+#include <string>
+
+#include "core/messages.h"
+#include "exec/test_exec.h"
+#include "platform/device.h"
+
+namespace {
+
+TEST(What_To_Do, FirstMatchingKeywordGivesTheLineCode) {
+    struct Case {
+        const char* line;
+        std::uint16_t code;
+    };
+    const Case cases[] = {
+        {"%Tools", 1},          {"%", 1},
+        {"#display", 2},        {"#DISPLAY ,3,4", 2},   {"#displayed", 2},
+        {"#space C: 10", 3},    {"#space", 3},          {"#spaces", 0},
+        {"#floppy A", 4},       {"#ask", 5},            {"#ask X,Name", 5},     {"#asked", 0},
+        {"#password pw", 6},    {"#logout", 7},         {"#reboot", 9},         {"#exit", 8},
+        {"#Exit now", 8},       {"#if a=b", 10},        {"#if", 10},            {"#endif", 14},
+        {"#if_member G", 12},   {"#if_username U", 11}, {"#else", 13},          {"#elsewhere", 13},
+        {"#ifx", 0},            {"copy a b", 0},        {"", 0},                {"\"text", 0},
+        {"#unknown", 0},        {" %Tools", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(What_To_Do(c.line), c.code) << '"' << c.line << '"';
+}
+
+class Interpreter_Test : public Exec_Test {
+protected:
+    Menu* tools = nullptr;
+    void SetUp() override {
+        Exec_Test::SetUp();
+        tools = tree.Make_Menu("Tools", {"Edit", "Net"});
+        main_menu->next_menu = tools;
+    }
+};
+
+TEST_F(Interpreter_Test, SubmenuLineOpensTheMenuAndEndsTheRun) {
+    EXPECT_EQ(Run({"%tools", "echo never"}), -1);
+    EXPECT_EQ(win_index, 1);
+    EXPECT_EQ(Win[1].menu, tools);
+    EXPECT_EQ(current_item, Test_Tree::Item_Number(tools, 1));
+    EXPECT_EQ(event.type, 7);
+    EXPECT_FALSE(File_Exists(handoff));
+}
+
+TEST_F(Interpreter_Test, UnknownSubmenuShowsTheLabelAndEndsTheRun) {
+    // A command beginning with an undefined reference is a submenu line.
+    Fake_Key(' ');
+    EXPECT_EQ(Run({"%UNDEFINED% /x", "echo never"}), -1);
+    EXPECT_EQ(event.type, 7);
+    EXPECT_EQ(win_index, 0);
+    EXPECT_FALSE(File_Exists(handoff));
+
+    EXPECT_EQ(Run({"%UNDEFINED% /x", "echo never"}), 124);  // the error box waits
+    EXPECT_TRUE(On_Screen(message[36]));
+    EXPECT_TRUE(On_Screen("UNDEFINED% /x"));
+}
+
+TEST_F(Interpreter_Test, ExitBeforeAnyCommandWritesNoFile) {
+    EXPECT_EQ(Run({"#logout", "#exit", "echo never"}), 1);
+    EXPECT_FALSE(File_Exists(handoff));
+    EXPECT_TRUE(Machine_Error_Output().empty());
+    EXPECT_EQ(Screen_Row(4), std::string(max_screen_x, ' '));  // the screen is cleaned up
+}
+
+TEST_F(Interpreter_Test, ContinuationLinesAreNeverRunOnTheirOwn) {
+    // After a line that does not use them they are passed over; standing
+    // first in the item they start the hand-off.
+    EXPECT_EQ(Run({"#logout", "\"not a command", "\"nor this", "echo after"}), 0);
+    EXPECT_TRUE(machine_logged_out);
+    EXPECT_EQ(Body(), "echo after\r\n");
+
+    EXPECT_EQ(Run({"\"first", "echo after"}), 0);
+    EXPECT_EQ(Body(), "\"first\r\necho after\r\n");
+}
+
+TEST_F(Interpreter_Test, NineVariablesAreAllowedAndTheTenthIsFatal) {
+    for (int i = 0; i < 9; ++i) {
+        Type("v");
+        Press(key_enter);
+    }
+    EXPECT_EQ(Run({"#ask A", "#ask B", "#ask C", "#ask D", "#ask E", "#ask F", "#ask G", "#ask H", "#ask I",
+                   "echo %I%"}),
+              0);
+    EXPECT_EQ(Body(), "echo 'v'\r\n");
+
+    for (int i = 0; i < 10; ++i) {
+        Type("v");
+        Press(key_enter);
+    }
+    EXPECT_EQ(Run({"#ask A", "#ask B", "#ask C", "#ask D", "#ask E", "#ask F", "#ask G", "#ask H", "#ask I",
+                   "#ask J", "echo never"}),
+              1);
+    EXPECT_NE(Machine_Error_Output().find(message[0]), std::string::npos);
+}
+
+TEST_F(Interpreter_Test, FirstDefinitionWinsUnlessItIsEmpty) {
+    Use_Environment({"X=from-env"});
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"one", "two", "echo 'one'\r\n"},
+        {"", "two", "echo 'two'\r\n"},
+        // Both empty: the file keeps the reference for sh.
+        {"", "", "echo %X%\r\n"},
+    };
+    for (const Case& c : cases) {
+        Release_Variables();  // the process that ran the last case ended
+        Type(c.first);
+        Press(key_enter);
+        Type(c.second);
+        Press(key_enter);
+        EXPECT_EQ(Run({"#ask X", "#ask x", "echo %X%"}), 0) << c.first;
+        EXPECT_EQ(Body(), c.body) << c.first << "/" << c.second;
+    }
+    // Inside the program an empty answer falls through to the environment.
+    Release_Variables();
+    Press(key_enter);
+    EXPECT_EQ(Run({"#ask X", "#if %X% == FROM-ENV", "echo seen", "#endif"}), 0);
+    EXPECT_EQ(Body(), "echo seen\r\n");
+}
+
+TEST_F(Interpreter_Test, VariablesLiveForOneRun) {
+    Type("kept");
+    Press(key_enter);
+    Press(key_escape);
+    EXPECT_EQ(Run({"#ask X", "#ask Y", "echo never"}), -1);
+    EXPECT_EQ(event.type, 7);
+    EXPECT_EQ(var_number, 0);
+    EXPECT_EQ(Run({"echo %X%"}), 0);
+    EXPECT_EQ(Body(), "echo %X%\r\n");
+}
+
+TEST_F(Interpreter_Test, ConfirmedDialogLeavesTypeTenForTheRunStep) {
+    Type("a");
+    Press(key_enter);
+    EXPECT_EQ(Run({"#ask X", "#if %X% == b", "echo never"}), -1);
+    EXPECT_EQ(event.type, 10);
+    EXPECT_EQ(var_number, 0);
+}
+
+TEST_F(Interpreter_Test, MissingSpecialItemShowsTheScreenSaver) {
+    current_item = nullptr;
+    timer_holder = 2;
+    Fake_Key(' ');
+    EXPECT_EQ(Exit_Code_Of([] { Execute_Item(); }), -1);
+    EXPECT_EQ(Screen_Char(70, 12), backdrop_char);  // the screen was rebuilt
+    EXPECT_EQ(event.type, 0);
+    EXPECT_FALSE(File_Exists(handoff));
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The item-line commands that look at the machine: free disk space, the
+// search for a formatted diskette, the network logout and the restart.
+#include "exec/machine.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "core/messages.h"
+#include "core/spine.h"
+#include "exec/prompts.h"
+#include "exec/variables.h"
+#include "input/events.h"
+#include "platform/platform.h"
+#include "screen/boxes.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+#include "script/reader.h"
+#include "script/tree.h"
+
+namespace {
+
+constexpr std::uint32_t query_failed = 0xFFFFFFFFu;
+constexpr std::size_t work_room = 140;
+
+void Abort_Item() {
+    event.type = 7;
+    event.key = 1;
+}
+
+bool Amount_Character(char c) { return (c >= '0' && c <= '9') || c == ',' || c == '.'; }
+
+// The amount in K: digits, with commas and periods passed over as
+// separators.
+std::uint32_t Read_Amount(const char* text) {
+    std::uint32_t amount = 0;
+    for (; Amount_Character(*text); ++text)
+        if (*text >= '0' && *text <= '9') amount = amount * 10u + static_cast<std::uint32_t>(*text - '0');
+    return amount;
+}
+
+// The boxes of the diskette search, in the palette of the top window's menu.
+std::uint16_t Show_Floppy_Box(const char* const* lines) {
+    std::uint8_t palette_number = current_menu ? current_menu->palette_number : message_palette;
+    return Display_Text_Box(lines, 255, 255, palette_number);
+}
+
+// The first diskette drive, of n, whose query answers; 0 when none does.
+std::uint8_t Search_Diskette_Drives(std::uint8_t drives) {
+    for (std::uint8_t drive = 1; drive <= drives; ++drive)
+        if (Disk_Space_Check(drive) != query_failed) return drive;
+    return 0;
+}
+
+}  // namespace
+
+std::uint32_t Disk_Space_Check(std::uint8_t drive) {
+    std::uint16_t sectors_per_cluster = 0, free_clusters = 0, bytes_per_sector = 0;
+    Critical_Handler saved = Platform_Set_Critical_Handler(Crit_Error_Handler);
+    bool answered = Platform_Free_Space(drive, &sectors_per_cluster, &free_clusters, &bytes_per_sector);
+    Platform_Set_Critical_Handler(saved);
+    if (!answered) return query_failed;
+    return static_cast<std::uint32_t>(sectors_per_cluster) * free_clusters * bytes_per_sector;
+}
+
+void Get_Disk_Space(char* line) {
+    const char* operand = After_Space(line);
+    if (operand[0] == 0 || operand[1] != ':' || operand[2] != ' ') {
+        Error_Box(message[16], message[17]);
+        Abort_Item();
+        return;
+    }
+    auto drive = static_cast<std::uint8_t>(operand[0] & 0x1F);
+    std::uint32_t amount = Read_Amount(After_Space(operand));
+    std::uint32_t free_bytes = Disk_Space_Check(drive);
+    if (free_bytes >= amount * 1000u) return;
+
+    char first[work_room];
+    char second[work_room];
+    std::snprintf(first, sizeof first, message[18], static_cast<unsigned long>(amount));
+    std::snprintf(second, sizeof second, message[19], static_cast<char>(drive + 64));
+    Error_Box(first, second);
+    Abort_Item();
+}
+
+void Find_Floppy(char* line) {
+    const char* const prompt[] = {message[20], "", message[21], "", message[22], message[23], nullptr};
+    if (Show_Floppy_Box(prompt)) {
+        Pause_Until_Serious_Action();
+        Remove_Window();
+    }
+    if (event.type == 7 || event.type == 11) return;
+
+    char name[work_room];
+    Command_Variable_Name(line, name, sizeof name);
+    std::uint8_t equipment = Platform_Equipment_Byte();
+    auto drives = static_cast<std::uint8_t>((equipment & 1) + (equipment >> 6));
+
+    const char* const searching[] = {message[24], "", message[25], nullptr};
+    std::uint16_t shown = Show_Floppy_Box(searching);
+    std::uint8_t found = Search_Diskette_Drives(drives);
+    if (shown) Remove_Window();
+
+    if (found == 0) {
+        Error_Box(message[26], message[27]);
+        if (event.type != 11) Abort_Item();
+        return;
+    }
+    char value[3] = {static_cast<char>(found + 64), ':', 0};
+    Define_Variable(name, value, false);
+}
+
+void Logout() { Platform_Network_Logout(); }
+
+void Reboot() {
+    Clean_Up();
+    Platform_Warm_Restart();
+}

@@ -1,0 +1,716 @@
+// The terminal device on a real terminal: a small program runs the machine
+// on a pseudo-terminal, libvterm plays the terminal that reads its output,
+// and the program reports the keys and pointer states it receives.
+#include "platform/terminal/terminal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/platform.h"
+#include "screen/windows.h"
+#include "script/tree.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The program's side of the report channel.
+int report_fd = -1;
+
+void Report(const char* format, ...) {
+    char line[200];
+    va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(line, sizeof line - 1, format, arguments);
+    va_end(arguments);
+    if (length < 0) return;
+    length = std::min<int>(length, sizeof line - 2);
+    line[length++] = '\n';
+    if (write(report_fd, line, static_cast<std::size_t>(length)) < 0) return;
+}
+
+// A line of text into the cells from a column, in one attribute.
+void Write_Text(std::uint8_t column, std::uint8_t row, const char* text, std::uint8_t attribute) {
+    for (; *text; ++text, ++column)
+        Platform_Write_Cell(column, row, static_cast<std::uint16_t>(attribute << 8 | static_cast<std::uint8_t>(*text)));
+}
+
+// The program's loop: reports every pointer change and key, until "q".
+// "c" changes one cell, "h" hides the cursor, "s" reports the size.
+void Serve_Input() {
+    std::uint16_t last_x = 0xFFFF, last_y = 0xFFFF, last_buttons = 0xFFFF;
+    for (;;) {
+        std::uint16_t x = 0, y = 0, buttons = 0;
+        Platform_Mouse_State(&x, &y, &buttons);
+        if (x != last_x || y != last_y || buttons != last_buttons) {
+            Report("mouse %u %u %u", x, y, buttons);
+            last_x = x;
+            last_y = y;
+            last_buttons = buttons;
+        }
+        if (!Platform_Key_Waiting()) continue;
+        std::uint8_t character = Platform_Read_Key();
+        std::uint8_t scan = character == 0 ? Platform_Read_Key() : 0;
+        if (character == 'c') Platform_Write_Cell(70, 20, 0x1E5A);
+        if (character == 'h') Platform_Set_Cursor_Shape(16, 0, Platform_Video_Mode());
+        if (character == 's') Report("size %d %d", Machine_Columns(), Machine_Rows());
+        Report("key %02X %02X", character, scan);
+        if (character == 'q') return;
+    }
+}
+
+// The usual screen: glyphs of the control bytes, a frame, coloured text.
+void Draw_Test_Screen() {
+    Write_Text(0, 0, "Hello", 0x1F);
+    Platform_Write_Cell(6, 0, 0x0701);  // smiley
+    Platform_Write_Cell(7, 0, 0x077F);  // house
+    Platform_Write_Cell(8, 0, 0x0700);  // blank
+    Write_Text(9, 0, "x", 0x07);
+    const char frame[] = {static_cast<char>(0xC9), static_cast<char>(0xCD), static_cast<char>(0xBB),
+                          static_cast<char>(0xB1), static_cast<char>(0x82), 0};
+    Write_Text(0, 1, frame, 0x1E);
+    Write_Text(0, 2, "Bright", 0x9E);
+    Write_Text(0, 3, "Mono", 0x70);
+    Write_Text(5, 3, "Bold", 0x0F);
+    Write_Text(10, 3, "Line", 0x01);
+    Platform_Set_Cursor_Position(5, 3);
+}
+
+// The program every test runs, unless it brings its own.
+void Standard_Program() {
+    Machine_Start(CODE_PAGE_437, &terminal_device);
+    Platform_Mouse_Reset();
+    Report("start %d %d mode %d net %d", Machine_Columns(), Machine_Rows(), Platform_Video_Mode(),
+           static_cast<int>(machine_connections.size()));
+    Draw_Test_Screen();
+    Serve_Input();
+    Platform_Finish(0);
+}
+
+class Pty_Terminal {
+public:
+    Pty_Terminal(int columns, int rows) : columns(columns), rows(rows) {
+        vt = vterm_new(rows, columns);
+        vterm_set_utf8(vt, 1);
+        vterm_output_set_callback(vt, Reply, this);
+        screen = vterm_obtain_screen(vt);
+        static VTermScreenCallbacks callbacks{};
+        callbacks.settermprop = Set_Property;
+        vterm_screen_set_callbacks(screen, &callbacks, this);
+        vterm_screen_enable_altscreen(screen, 1);
+        vterm_screen_reset(screen, 1);
+    }
+
+    ~Pty_Terminal() {
+        if (child > 0 && !exited) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        if (master >= 0) close(master);
+        if (reports >= 0) close(reports);
+        vterm_free(vt);
+    }
+
+    // Runs the program on the pseudo-terminal with TERM=xterm-256color and
+    // LANG=C.UTF-8 unless the environment given says otherwise (nullptr
+    // removes a variable).
+    void Start(const std::map<std::string, const char*>& environment,
+               const std::function<void()>& program = Standard_Program) {
+        int channel[2];
+        ASSERT_EQ(pipe(channel), 0);
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        child = forkpty(&master, nullptr, nullptr, &size);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(channel[0]);
+            report_fd = channel[1];
+            rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            for (const char* name : {"LC_ALL", "LC_CTYPE", "NO_COLOR", "VX_CURSOR", "VXNET", "VX_REPLAY", "COLUMNS", "LINES"})
+                unsetenv(name);
+            setenv("TERM", "xterm-256color", 1);
+            setenv("LANG", "C.UTF-8", 1);
+            for (const auto& [name, value] : environment) {
+                if (value)
+                    setenv(name.c_str(), value, 1);
+                else
+                    unsetenv(name.c_str());
+            }
+            int code = 0;
+            try {
+                program();
+            } catch (const Process_End& end) {
+                code = Platform_Finish(end.code);
+            }
+            _exit(code);
+        }
+        close(channel[1]);
+        reports = channel[0];
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        fcntl(reports, F_SETFL, O_NONBLOCK);
+    }
+
+    // Reads what the program wrote, for up to the time given.
+    void Pump(milliseconds wait) {
+        pollfd sources[2] = {{master, POLLIN, 0}, {reports, POLLIN, 0}};
+        if (poll(sources, 2, static_cast<int>(wait.count())) <= 0) return;
+        char buffer[8192];
+        ssize_t got;
+        while ((got = read(master, buffer, sizeof buffer)) > 0) {
+            output.append(buffer, static_cast<std::size_t>(got));
+            vterm_input_write(vt, buffer, static_cast<std::size_t>(got));
+        }
+        while ((got = read(reports, buffer, sizeof buffer)) > 0) {
+            report_text.append(buffer, static_cast<std::size_t>(got));
+            std::size_t end;
+            while ((end = report_text.find('\n')) != std::string::npos) {
+                report_lines.push_back(report_text.substr(0, end));
+                report_text.erase(0, end + 1);
+            }
+        }
+    }
+
+    bool Wait_For(const std::function<bool()>& condition, milliseconds limit = milliseconds(5000)) {
+        auto deadline = Clock::now() + limit;
+        while (!condition()) {
+            if (Clock::now() > deadline) return false;
+            Pump(milliseconds(10));
+        }
+        return true;
+    }
+
+    // Waits for a report line that begins with the text given.
+    bool Wait_For_Report(const std::string& start, milliseconds limit = milliseconds(5000)) {
+        return Wait_For(
+            [&] {
+                for (std::size_t i = next_report; i < report_lines.size(); ++i)
+                    if (report_lines[i].rfind(start, 0) == 0) {
+                        next_report = i + 1;
+                        return true;
+                    }
+                return false;
+            },
+            limit);
+    }
+
+    // The next report line, or "" when none comes in time.
+    std::string Next_Report(milliseconds limit = milliseconds(3000)) {
+        if (!Wait_For([&] { return report_lines.size() > next_report; }, limit)) return "";
+        return report_lines[next_report++];
+    }
+
+    bool Wait_For_Row(int row, const std::string& start) {
+        return Wait_For([&] { return Row(row).rfind(start, 0) == 0; });
+    }
+
+    // The program's exit status as waitpid gives it, or -1 in time.
+    int Wait_For_Exit(milliseconds limit = milliseconds(5000)) {
+        int status = -1;
+        bool done = Wait_For(
+            [&] {
+                if (waitpid(child, &status, WNOHANG) != child) return false;
+                exited = true;
+                return true;
+            },
+            limit);
+        Pump(milliseconds(20));
+        return done ? status : -1;
+    }
+
+    void Type(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+
+    void Resize(int new_columns, int new_rows) {
+        columns = new_columns;
+        rows = new_rows;
+        vterm_set_size(vt, rows, columns);
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ioctl(master, TIOCSWINSZ, &size);
+    }
+
+    // Forgets what the terminal shows, as a terminal that lost its contents.
+    void Blank() { vterm_screen_reset(screen, 1); }
+
+    VTermScreenCell Cell(int column, int row) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+        return cell;
+    }
+
+    std::string Row(int row) const {
+        std::string text;
+        for (int column = 0; column < columns; ++column) {
+            char32_t c = Cell(column, row).chars[0];
+            if (c == 0) c = ' ';
+            char bytes[4];
+            int length = 0;
+            if (c < 0x80) {
+                bytes[length++] = static_cast<char>(c);
+            } else if (c < 0x800) {
+                bytes[length++] = static_cast<char>(0xC0 | (c >> 6));
+                bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                bytes[length++] = static_cast<char>(0xE0 | (c >> 12));
+                bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+            }
+            text.append(bytes, static_cast<std::size_t>(length));
+        }
+        return text;
+    }
+
+    std::string Screen() const {
+        std::string text;
+        for (int row = 0; row < rows; ++row) text += Row(row) + "\n";
+        return text;
+    }
+
+    VTermPos Cursor() const {
+        VTermPos position{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt), &position);
+        return position;
+    }
+
+    // The line discipline as a shell wants it.
+    bool Line_Mode() const {
+        termios modes{};
+        if (tcgetattr(master, &modes) != 0) return false;
+        return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_lflag & ISIG) && (modes.c_oflag & OPOST);
+    }
+
+    // The terminal is back as the shell had it.
+    void Expect_Restored() const {
+        EXPECT_FALSE(alternate_screen);
+        EXPECT_EQ(mouse_mode, 0);
+        EXPECT_TRUE(cursor_visible);
+        EXPECT_TRUE(Line_Mode());
+    }
+
+    pid_t child = -1;
+    std::string output;
+    std::vector<std::string> report_lines;
+    bool cursor_visible = true;
+    bool alternate_screen = false;
+    int mouse_mode = 0;
+
+private:
+    static void Reply(const char* bytes, std::size_t length, void* user) {
+        auto* self = static_cast<Pty_Terminal*>(user);
+        if (write(self->master, bytes, length) < 0) return;
+    }
+
+    static int Set_Property(VTermProp property, VTermValue* value, void* user) {
+        auto* self = static_cast<Pty_Terminal*>(user);
+        if (property == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = value->boolean;
+        if (property == VTERM_PROP_ALTSCREEN) self->alternate_screen = value->boolean;
+        if (property == VTERM_PROP_MOUSE) self->mouse_mode = value->number;
+        return 1;
+    }
+
+    int columns, rows;
+    int master = -1;
+    int reports = -1;
+    bool exited = false;
+    VTerm* vt = nullptr;
+    VTermScreen* screen = nullptr;
+    std::string report_text;
+    std::size_t next_report = 0;
+};
+
+int Index_Of(const VTermColor& colour) { return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1; }
+
+TEST(Terminal_Device, ShowsTheCellsThroughTheCodePageInSixteenColours) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({});
+    ASSERT_TRUE(terminal.Wait_For_Report("start 80 25 mode 3 net 1"));
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << terminal.Screen();
+    EXPECT_TRUE(terminal.alternate_screen);
+    EXPECT_EQ(terminal.Row(0).substr(0, 14), "Hello ☺⌂ x");
+    EXPECT_EQ(terminal.Row(1).substr(0, 14), "╔═╗▒é");
+    VTermScreenCell hello = terminal.Cell(0, 0);
+    EXPECT_EQ(Index_Of(hello.fg), 15);  // white on blue
+    EXPECT_EQ(Index_Of(hello.bg), 4);
+    VTermScreenCell bright = terminal.Cell(0, 2);
+    EXPECT_EQ(Index_Of(bright.fg), 11);  // yellow on light blue
+    EXPECT_EQ(Index_Of(bright.bg), 12);
+    EXPECT_FALSE(bright.attrs.bold);
+    // The cursor stands where the program put it, shown while its shape shows it.
+    EXPECT_EQ(terminal.Cursor().col, 5);
+    EXPECT_EQ(terminal.Cursor().row, 3);
+    EXPECT_TRUE(terminal.cursor_visible);
+    terminal.Type("h");
+    ASSERT_TRUE(terminal.Wait_For([&] { return !terminal.cursor_visible; })) << "the hidden shape hides the cursor";
+    terminal.Type("q");
+    EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+    terminal.Expect_Restored();
+}
+
+TEST(Terminal_Device, SendsOnlyTheCellsThatChanged) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({});
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line"));
+    terminal.Pump(milliseconds(100));
+    std::size_t before = terminal.output.size();
+    terminal.Type("c");
+    ASSERT_TRUE(terminal.Wait_For([&] { return terminal.Cell(70, 20).chars[0] == 'Z'; }));
+    terminal.Pump(milliseconds(100));
+    std::string frame = terminal.output.substr(before);
+    EXPECT_LT(frame.size(), 60u) << "a one-cell change sent " << frame.size() << " bytes";
+    EXPECT_EQ(frame.find("Hello"), std::string::npos);
+    EXPECT_EQ(terminal.Row(0).substr(0, 5), "Hello");
+}
+
+TEST(Terminal_Device, KeysArriveAsBiosCodes) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({});
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+    ASSERT_TRUE(terminal.Wait_For_Report("mouse"));
+    struct Case {
+        const char* typed;
+        const char* reports;  // one "CC SS" per key, as the program reads them
+    } cases[] = {
+        {"a", "61 00"},
+        {"\r", "0D 00"},
+        {"\t", "09 00"},
+        {"\x7f", "08 00"},
+        {"\x03", "03 00"},  // Ctrl+C is a key, not an interrupt
+        {"\x1b[A", "00 48"},
+        {"\x1bOB", "00 50"},
+        {"\x1b[1;5D", "00 73"},
+        {"\x1b[1;3A", "00 98"},
+        {"\x1bOP", "00 3B"},
+        {"\x1b[21~", "00 44"},
+        {"\x1b[1;2P", "00 54"},
+        {"\x1b[15;5~", "00 62"},
+        {"\x1b[17;3~", "00 6D"},
+        {"\x1b[H", "00 47"},
+        {"\x1b[4~", "00 4F"},
+        {"\x1b[3~", "00 53"},
+        {"\x1bx", "00 2D"},
+        {"\x1b" "5", "00 7C"},
+        {"\xc3\xa9", "82 00"},         // é in code page 437
+        {"\xe2\x82\xac" "b", "62 00"},  // the euro sign is dropped
+    };
+    for (const Case& c : cases) {
+        terminal.Type(c.typed);
+        EXPECT_EQ(terminal.Next_Report(), std::string("key ") + c.reports) << "typed " << ::testing::PrintToString(c.typed);
+    }
+    // Escape alone arrives at once, not after the usual second of curses.
+    auto typed = Clock::now();
+    terminal.Type("\x1b");
+    EXPECT_EQ(terminal.Next_Report(), "key 1B 00");
+    EXPECT_LT(Clock::now() - typed, milliseconds(400));
+    // More keys at once than the BIOS buffer holds are all delivered, in order.
+    terminal.Type("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    std::string typed_back;
+    for (int i = 0; i < 26; ++i) {
+        std::string report = terminal.Next_Report();
+        if (report.size() < 6) break;
+        typed_back.push_back(static_cast<char>(std::strtol(report.substr(4, 2).c_str(), nullptr, 16)));
+    }
+    EXPECT_EQ(typed_back, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+}
+
+TEST(Terminal_Device, MouseReportsBecomePointerCells) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({});
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+    EXPECT_EQ(terminal.mouse_mode, VTERM_PROP_MOUSE_MOVE) << "motion reporting is on\n" << ::testing::PrintToString(terminal.output.substr(0, 300));
+    // Positions in driver units: a cell is 8 by 8.
+    terminal.Type("\x1b[<35;11;6M");
+    EXPECT_TRUE(terminal.Wait_For_Report("mouse 80 40 0"));
+    terminal.Type("\x1b[<0;11;6M");
+    EXPECT_TRUE(terminal.Wait_For_Report("mouse 80 40 1"));
+    terminal.Type("\x1b[<0;11;6m");
+    EXPECT_TRUE(terminal.Wait_For_Report("mouse 80 40 0"));
+    // A click that arrives in one piece: the program still sees the press.
+    terminal.Type("\x1b[<2;21;4M\x1b[<2;21;4m");
+    EXPECT_TRUE(terminal.Wait_For_Report("mouse 160 24 2"));
+    EXPECT_TRUE(terminal.Wait_For_Report("mouse 160 24 0"));
+    terminal.Type("q");
+    EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+    terminal.Expect_Restored();
+}
+
+TEST(Terminal_Device, MonochromeWithoutColoursOrWithNoColor) {
+    struct Case {
+        const char* term;
+        const char* no_color;
+    } cases[] = {{"xterm-256color", "1"}, {"xterm-mono", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + (c.no_color ? " with NO_COLOR" : ""));
+        Pty_Terminal terminal(80, 25);
+        terminal.Start({{"TERM", c.term}, {"NO_COLOR", c.no_color}, {"VXNET", "none"}});
+        ASSERT_TRUE(terminal.Wait_For_Report("start 80 25 mode 7 net 0"));
+        ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << terminal.Screen();
+        EXPECT_TRUE(terminal.Cell(0, 3).attrs.reverse);
+        EXPECT_TRUE(terminal.Cell(5, 3).attrs.bold);
+        EXPECT_FALSE(terminal.Cell(5, 3).attrs.reverse);
+        EXPECT_NE(terminal.Cell(10, 3).attrs.underline, 0u);
+        EXPECT_EQ(Index_Of(terminal.Cell(0, 0).fg), -1) << "no colour is sent";
+    }
+}
+
+TEST(Terminal_Device, BrightForegroundsThroughBoldWithEightColours) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({{"TERM", "xterm"}});
+    ASSERT_TRUE(terminal.Wait_For_Report("start 80 25 mode 3"));
+    ASSERT_TRUE(terminal.Wait_For_Row(2, "Bright"));
+    VTermScreenCell hello = terminal.Cell(0, 0);
+    EXPECT_TRUE(hello.attrs.bold);
+    EXPECT_EQ(Index_Of(hello.fg), 7);
+    EXPECT_EQ(Index_Of(hello.bg), 4);
+    VTermScreenCell bright = terminal.Cell(0, 2);  // yellow on light blue: brown, bold, on blue
+    EXPECT_EQ(Index_Of(bright.fg), 3);
+    EXPECT_EQ(Index_Of(bright.bg), 4);
+}
+
+TEST(Terminal_Device, LineDrawingAndAsciiWhereTheLocaleIsNotUtf8) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({{"LANG", "C"}});
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+    // The double frame comes out in the terminal's line-drawing set, the
+    // shade as its checkerboard, the accented letter as its base letter.
+    EXPECT_EQ(terminal.Row(1).substr(0, 13), "┌─┐▒e") << terminal.Screen();
+    EXPECT_EQ(terminal.Row(0).substr(0, 10), "Hello o^ x");
+}
+
+TEST(Terminal_Device, ScreenSizeIsReadOnceAndAResizeRepaints) {
+    {
+        Pty_Terminal terminal(300, 60);
+        terminal.Start({});
+        EXPECT_TRUE(terminal.Wait_For_Report("start 255 60 mode 3"));
+    }
+    Pty_Terminal terminal(100, 30);
+    terminal.Start({});
+    ASSERT_TRUE(terminal.Wait_For_Report("start 100 30 mode 3"));
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+    terminal.Blank();
+    terminal.Resize(90, 28);
+    EXPECT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << "repainted after the resize\n" << terminal.Screen();
+    EXPECT_TRUE(terminal.Wait_For_Row(0, "Hello"));
+    terminal.Type("s");
+    EXPECT_TRUE(terminal.Wait_For_Report("size 100 30")) << "the geometry stays as it was at start";
+}
+
+TEST(Terminal_Device, AnIdleWaitUsesNoProcessorTime) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({});
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+    auto Ticks = [&] {
+        std::ifstream stat("/proc/" + std::to_string(terminal.child) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) user = std::stol(field);
+            if (i == 15) system = std::stol(field);
+        }
+        return user + system;
+    };
+    long before = Ticks();
+    terminal.Pump(milliseconds(1500));
+    EXPECT_LE(Ticks() - before, 3) << "clock ticks of processor time in 1.5 s of waiting";
+}
+
+TEST(Terminal_Device, LeavesTheTerminalAsFoundOnSignals) {
+    char directory[] = "/tmp/vxterminalXXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string file = std::string(directory) + "/T.BAT";
+    struct Case {
+        int signal_number;
+        bool ends_with_code;  // else the signal's own default action
+    } cases[] = {{SIGTERM, true}, {SIGHUP, true}, {SIGSEGV, false}, {SIGABRT, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal_number));
+        Pty_Terminal terminal(80, 25);
+        terminal.Start({}, [&] {
+            Machine_Start(CODE_PAGE_437, &terminal_device);
+            Dos_File* half_written = Platform_Create(file.c_str());
+            Platform_Write(half_written, "@REM", 4);
+            Draw_Test_Screen();
+            Serve_Input();
+        });
+        ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+        ASSERT_TRUE(terminal.alternate_screen);
+        kill(terminal.child, c.signal_number);
+        int status = terminal.Wait_For_Exit();
+        if (c.ends_with_code) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal_number);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), c.signal_number);
+        }
+        terminal.Expect_Restored();
+        if (c.ends_with_code) {
+            DIR* listing = opendir(directory);
+            ASSERT_NE(listing, nullptr);
+            int files = 0;
+            while (dirent* entry = readdir(listing))
+                if (entry->d_name[0] != '.') ++files;
+            closedir(listing);
+            EXPECT_EQ(files, 0) << "the half-written file is removed";
+        }
+    }
+    std::system((std::string("rm -rf ") + directory).c_str());
+}
+
+// The program as a shell runs it: a job in its own process group in the
+// foreground of the terminal, so that a stop really stops it. The session
+// leader above it reports the job's number and whether it stopped or went on.
+void Program_As_Job() {
+    pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        while (tcgetpgrp(STDIN_FILENO) != getpid()) usleep(1000);
+        Standard_Program();
+        _exit(0);
+    }
+    setpgid(job, job);
+    tcsetpgrp(STDIN_FILENO, job);
+    Report("job %d", static_cast<int>(job));
+    for (;;) {
+        int status = 0;
+        if (waitpid(job, &status, WUNTRACED | WCONTINUED) != job) _exit(99);
+        if (WIFSTOPPED(status))
+            Report("stopped");
+        else if (WIFCONTINUED(status))
+            Report("continued");
+        else
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+}
+
+TEST(Terminal_Device, InterruptKeysAreIgnoredAndAStopGivesTheTerminalBack) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({}, Program_As_Job);
+    std::string job_line = terminal.Next_Report();
+    ASSERT_EQ(job_line.rfind("job ", 0), 0u) << job_line;
+    pid_t job = static_cast<pid_t>(std::atoi(job_line.c_str() + 4));
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+    kill(job, SIGINT);
+    kill(job, SIGQUIT);
+    kill(job, SIGTSTP);
+    ASSERT_TRUE(terminal.Wait_For_Report("stopped"));
+    terminal.Pump(milliseconds(50));
+    terminal.Expect_Restored();
+    kill(job, SIGCONT);
+    ASSERT_TRUE(terminal.Wait_For_Report("continued"));
+    ASSERT_TRUE(terminal.Wait_For([&] { return terminal.alternate_screen && terminal.mouse_mode == VTERM_PROP_MOUSE_MOVE; }))
+        << "modes back after the stop";
+    EXPECT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << "repainted after the stop\n" << terminal.Screen();
+    terminal.Type("a");
+    EXPECT_TRUE(terminal.Wait_For_Report("key 61"));
+    terminal.Type("q");
+    EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+    terminal.Expect_Restored();
+}
+
+TEST(Terminal_Device, ClosingTwiceIsHarmless) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({}, [] {
+        Machine_Start(CODE_PAGE_437, &terminal_device);
+        Draw_Test_Screen();
+        terminal_device.poll(false);
+        terminal_device.show();
+        terminal_device.close();
+        terminal_device.close();
+        terminal_device.show();
+        terminal_device.poll(false);
+        Report("closed");
+    });
+    EXPECT_TRUE(terminal.Wait_For_Report("closed"));
+    EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+    terminal.Expect_Restored();
+}
+
+TEST(Terminal_Device, CursorOnTheSelectedItemForScreenReaders) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({{"VX_CURSOR", "item"}}, [] {
+        Machine_Start(CODE_PAGE_437, &terminal_device);
+        static Menu menu{};
+        static Item item{};
+        item.number = 2;
+        win_index = 0;
+        Win[0] = Window{&menu, &item, nullptr, 10, 30, 20, 4, 12, 8, 10};
+        Draw_Test_Screen();
+        Platform_Set_Cursor_Shape(16, 0, 3);
+        Serve_Input();
+    });
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+    EXPECT_TRUE(terminal.cursor_visible);
+    EXPECT_EQ(terminal.Cursor().col, 11);
+    EXPECT_EQ(terminal.Cursor().row, 8);
+}
+
+class Terminal_Rules : public Vorlix_Test {};
+
+TEST_F(Terminal_Rules, ItemCursorIsTheFirstCellOfTheBar) {
+    Menu menu{};
+    Item item{};
+    item.number = 3;
+    std::uint8_t column = 0, row = 0;
+    EXPECT_FALSE(Terminal_Item_Cursor(&column, &row)) << "no window open";
+    win_index = 1;
+    Win[1] = Window{&menu, &item, nullptr, 5, 25, 20, 2, 10, 8, 10};
+    ASSERT_TRUE(Terminal_Item_Cursor(&column, &row));
+    EXPECT_EQ(column, 6);
+    EXPECT_EQ(row, 7);
+    Win[1].item = nullptr;  // a text box: no item
+    EXPECT_FALSE(Terminal_Item_Cursor(&column, &row));
+    Win[1].item = &item;
+    Win[1].bottom = 7;  // the row would be the frame
+    EXPECT_FALSE(Terminal_Item_Cursor(&column, &row));
+}
+
+TEST(Terminal_Wait, BlocksUntilTheNextMinuteUnlessItIsAlreadyNew) {
+    struct Case {
+        int minute_of_day, known, second, millisecond;
+        int expected;
+        int known_after;
+    } cases[] = {
+        {600, 600, 0, 0, 60005, 600},
+        {600, 600, 59, 999, 6, 600},
+        {600, 600, 30, 500, 29505, 600},
+        {600, 600, 60, 500, 1, 600},   // a leap second
+        {601, 600, 0, 2, 0, 601},      // the minute turned since the program looked
+        {0, -1, 10, 0, 0, 0},          // before the first look
+    };
+    for (const Case& c : cases) {
+        int known = c.known;
+        EXPECT_EQ(Terminal_Wait_Milliseconds(c.minute_of_day, &known, c.second, c.millisecond), c.expected)
+            << c.minute_of_day << " " << c.second << "." << c.millisecond;
+        EXPECT_EQ(known, c.known_after);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// The configuration directives: a line that begins with "#" in the first
+// column changes a setting, opens a special block whose item lines follow,
+// or hands over to the conditionals and includes.
+#include "script/directives.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/messages.h"
+#include "exec/variables.h"
+#include "screen/video.h"
+#include "script/conditionals.h"
+#include "script/reader.h"
+#include "script/tree.h"
+
+namespace {
+
+constexpr std::size_t message_room = 140;
+constexpr std::uint8_t hot_key_end = special_slots;
+
+[[noreturn]] void Syntax_Error() { Critical_Error(2); }
+
+void* Allocate_Or_Die(std::size_t size) {
+    void* block = std::malloc(size);
+    if (!block) Critical_Error(0);
+    return block;
+}
+
+// A special item with no title and no lines, made the receiver of the
+// item lines that follow.
+Item* Open_Special_Item(std::uint8_t slot) {
+    Item* item = Allocate_Item();
+    item->title_length = 0;
+    item->number = 0;
+    item->next_item = nullptr;
+    item->previous_item = nullptr;
+    item->first_line = nullptr;
+    special_item[slot] = item;
+    current_item = item;
+    current_text = nullptr;
+    return item;
+}
+
+// The text after the first "=" of the line, through the variable
+// substitution, in a buffer of its own.
+void Set_Message(const char* line, char** setting) {
+    const char* text = After_Equals(line);
+    if (!*text) Critical_Error(3);
+    auto* buffer = static_cast<char*>(Allocate_Or_Die(message_room));
+    Transcribe_String(text, buffer);
+    *setting = buffer;
+}
+
+void Set_Saver(const char* line, const char* text) {
+    if (!Compare(After_Space(text), "message")) Syntax_Error();
+    Set_Message(line, &screen_saver_message);
+}
+
+// Dark grey on black unless the line gives a colour, whatever was set before.
+void Set_Shadow(const char* text) {
+    draw_shadow = 1;
+    shadow_color = Get_Color(text, 0x08);
+}
+
+void Define_Palette(const char* text) {
+    static constexpr std::uint8_t Palette::* bytes[] = {
+        &Palette::background,   &Palette::text_color,     &Palette::title_color,   &Palette::back_frame_color,
+        &Palette::frame_color, &Palette::bar_background, &Palette::bar_text_color,
+    };
+    Palette& chosen = palette[Get_Palette(text, 0)];
+    const char* walk = After_Equals(text);
+    for (auto byte : bytes) {
+        chosen.*byte = Get_Value(walk, chosen.*byte);
+        walk = After_Comma(walk);
+    }
+}
+
+void Set_Timer(const char* text) {
+    std::uint8_t minutes = Get_Value(text, 15);
+    // Counted in 8 bits: 255 gives 0, no timer.
+    timer = static_cast<std::uint8_t>(minutes + 1);
+    timer_holder = timer;
+    l_len = 1;
+    Open_Special_Item(0);
+}
+
+void Set_Function_Key(const char* line, const char* text) {
+    std::uint8_t key = Get_Value(text, 0);
+    if (key == 0 || key > 10) Critical_Error(3);
+    // The title is shorter than the line by at least "#", "f", a digit and "=".
+    l_len = static_cast<std::uint8_t>(l_len > 3 ? l_len - 3 : 0);
+    std::size_t room = l_len + 1u;
+    Item* item = Open_Special_Item(key);
+    const char* title = After_Equals(line);
+    std::size_t length = strnlen(title, room);
+    std::memcpy(item->title, title, length);
+    item->title[length] = 0;
+    item->title_length = static_cast<std::uint8_t>(length);
+}
+
+void Set_Hot_Key(const char* text) {
+    if (hot_keys >= hot_key_end) Critical_Error(0);
+    l_len = 3;
+    Item* item = Open_Special_Item(hot_keys);
+    ++hot_keys;
+    item->number = Get_Value(text, 0);
+    item->title_length = Get_Value(After_Comma(text), 0);
+}
+
+void Open_Display_Block(const char* text) {
+    auto* block = Allocate_Text_Block();
+    if (!first_text_block)
+        first_text_block = block;
+    else
+        current_text_block->next_block = block;
+    current_text_block = block;
+    block->first_line = nullptr;
+    block->next_block = nullptr;
+    const char* first = After_Comma(text);
+    const char* second = After_Comma(first);
+    const char* third = After_Comma(second);
+    block->x = Get_Value(first, default_x);
+    block->y = Get_Value(second, default_y);
+    block->palette_number = Get_Value(third, default_palette);
+    // The block's first field has the form of next_line, so the lines that
+    // follow link onto it as onto a line; current_item only says that lines
+    // may follow.
+    current_text = reinterpret_cast<Linked_Text*>(block);
+    current_item = reinterpret_cast<Item*>(block);
+}
+
+void Set_Cascade(const char* text) {
+    cascade = 1;
+    if (default_x == 255) {
+        default_x = 10;
+        default_y = 4;
+    }
+    cascade_x = Get_Value(text, cascade_x);
+    cascade_y = Get_Value(After_Comma(text), cascade_y);
+}
+
+void Set_Footer(const char* text) {
+    const char* word = After_Space(text);
+    if (Compare(word, "color"))
+        footer_color = Get_Color(word, footer_color);
+    else if (Compare(word, "highlight"))
+        footer_highlight = Get_Color(word, footer_highlight);
+    else
+        Syntax_Error();
+}
+
+// "message palette" and "error palette".
+void Set_Role_Palette(const char* text, std::uint8_t* role) {
+    const char* word = After_Space(text);
+    if (!Compare(word, "palette")) Syntax_Error();
+    *role = Get_Palette(word, *role);
+}
+
+void Set_Header(const char* line, const char* text) {
+    const char* word = After_Space(text);
+    if (Compare(word, "palette"))
+        header_palette = Get_Palette(word, header_palette);
+    else if (Compare(word, "message"))
+        Set_Message(line, &header_message);
+    else
+        Syntax_Error();
+}
+
+void Set_Default(const char* line, const char* text) {
+    const char* word = After_Space(text);
+    if (Compare(word, "palette")) {
+        default_palette = Get_Palette(word, default_palette);
+    } else if (Compare(word, "placement")) {
+        const char* place = After_Equals(line);
+        default_x = Get_Value(place, default_x);
+        default_y = Get_Value(After_Comma(place), default_y);
+    } else {
+        Syntax_Error();
+    }
+}
+
+void Set_Backdrop(const char* line, const char* text) {
+    const char* word = After_Space(text);
+    if (Compare(word, "color")) {
+        backdrop_color = Get_Color(word, backdrop_color);
+    } else if (Compare(word, "char")) {
+        backdrop_char = Get_Value(word, backdrop_char);
+    } else if (Compare(word, "file")) {
+        const char* name = After_Equals(line);
+        std::size_t length = std::strlen(name);
+        auto* copy = static_cast<char*>(Allocate_Or_Die(length + 1));
+        std::memcpy(copy, name, length + 1);
+        backdrop_file = copy;
+    } else {
+        Syntax_Error();
+    }
+}
+
+bool Is_Function_Key(const char* text) { return Compare(text, "f") && text[1] >= '0' && text[1] <= '9'; }
+
+}  // namespace
+
+// The keywords are tested in a fixed order; the first that matches decides,
+// so a keyword that begins like a shorter one comes first.
+void Parse_Command(const char* line, Dos_File* file) {
+    const char* text = line + 1;
+    if (Compare(text, "if "))
+        Parse_If(text, file);
+    else if (Compare(text, "if_member "))
+        Parse_If_Member(text, file);
+    else if (Compare(text, "if_username "))
+        Parse_If_Username(text, file);
+    else if (Compare(text, "else"))
+        Parse_Else(file);
+    else if (Compare(text, "endif"))
+        return;
+    else if (Compare(text, "palette"))
+        Define_Palette(text);
+    else if (Compare(text, "timer"))
+        Set_Timer(text);
+    else if (Compare(text, "saver "))
+        Set_Saver(line, text);
+    else if (Is_Function_Key(text))
+        Set_Function_Key(line, text);
+    else if (Compare(text, "key"))
+        Set_Hot_Key(text);
+    else if (Compare(text, "footer "))
+        Set_Footer(text);
+    else if (Compare(text, "include_if_exist"))
+        IncludeExist(text);
+    else if (Compare(text, "include"))
+        Include(text);
+    else if (Compare(text, "message "))
+        Set_Role_Palette(text, &message_palette);
+    else if (Compare(text, "error "))
+        Set_Role_Palette(text, &error_palette);
+    else if (Compare(text, "display"))
+        Open_Display_Block(text);
+    else if (Compare(text, "header "))
+        Set_Header(line, text);
+    else if (Compare(text, "default "))
+        Set_Default(line, text);
+    else if (Compare(text, "cascade"))
+        Set_Cascade(text);
+    else if (Compare(text, "shadow"))
+        Set_Shadow(text);
+    else if (Compare(text, "backdrop "))
+        Set_Backdrop(line, text);
+    else if (Compare(text, "notime"))
+        show_time = 0;
+    else if (Compare(text, "nocomments"))
+        allow_comments = 0;
+    else if (Compare(text, "comments"))
+        allow_comments = 1;
+    else if (Compare(text, "noexit"))
+        exitable = 0;
+    else if (Compare(text, "quickselect"))
+        quick_select = 1;
+    else if (Compare(text, "noreturn"))
+        do_return = 0;
+    else
+        Syntax_Error();
+}

@@ -1,0 +1,229 @@
+// Loading the menu script into the tree: one pass over the lines, each
+// handed by its first character to the handler of its class.
+#include "script/loader.h"
+
+#include <cstring>
+
+#include "core/messages.h"
+#include "platform/platform.h"
+#include "screen/boxes.h"
+#include "screen/video.h"
+#include "script/directives.h"
+#include "script/reader.h"
+#include "script/tree.h"
+
+namespace {
+
+constexpr std::size_t name_limit = 80;  // the script name, without ".mnu"
+constexpr char suffix[] = ".mnu";
+constexpr int engine_line_room = 142;
+
+// The script name as given, with room for the suffix.
+char script_name[name_limit + sizeof suffix];
+
+// The files being read, outermost first: a file that is already open is
+// never read again inside itself, and the nesting stops where DOS would
+// have run out of file handles.
+constexpr int open_file_limit = 64;
+struct Open_Script {
+    Dos_File* file;
+    std::uint64_t identity;
+};
+Open_Script open_scripts[open_file_limit];
+int open_count = 0;
+
+// The last item of current_menu. A title line that follows a special block
+// is linked here rather than after the block, which is not a menu item.
+Item* menu_tail = nullptr;
+
+// The length of the line the handlers were given: l_len, but never past
+// a NUL byte that the line may hold.
+std::size_t Line_Length(const char* line) { return strnlen(line, l_len); }
+
+void Close_Open_Scripts() {
+    while (open_count > 0) Platform_Close(open_scripts[--open_count].file);
+}
+
+bool Already_Open(std::uint64_t identity) {
+    if (identity == 0) return false;
+    for (int i = 0; i < open_count; ++i)
+        if (open_scripts[i].identity == identity) return true;
+    return false;
+}
+
+// Opens current_file as written, else with ".mnu" appended (kept in
+// `suffixed`, which current_file then names). Null when neither opens.
+Dos_File* Open_Script_File(char* suffixed, std::size_t room) {
+    Dos_File* file = Platform_Open_Read(current_file);
+    if (file) return file;
+    std::size_t length = std::strlen(current_file);
+    if (length + sizeof suffix > room) return nullptr;
+    std::memcpy(suffixed, current_file, length);
+    std::memcpy(suffixed + length, suffix, sizeof suffix);
+    file = Platform_Open_Read(suffixed);
+    if (file) current_file = suffixed;
+    return file;
+}
+
+void Hand_Line_Over(const char* line, Dos_File* file) {
+    switch (line[0]) {
+    case 0: break;
+    case ' ': Parse_Item_Text(line); break;
+    case '#': Parse_Command(line, file); break;
+    case '%': Parse_Menu(line); break;
+    default: Parse_Item(line); break;
+    }
+}
+
+void Load_Script(bool must_open) {
+    const char* as_written = current_file;
+    char suffixed[name_limit + sizeof suffix];
+    Dos_File* file = Open_Script_File(suffixed, sizeof suffixed);
+    if (!file) {
+        if (must_open) Critical_Error(1);
+        return;
+    }
+    std::uint64_t identity = Platform_File_Identity(file);
+    // A file that includes itself, directly or through others, ends as DOS
+    // ends it once no further file can be opened, only at once.
+    if (open_count == open_file_limit || Already_Open(identity)) {
+        Platform_Close(file);
+        Critical_Error(1);
+    }
+    open_scripts[open_count++] = {file, identity};
+
+    char line[engine_line_room];
+    for (;;) {
+        Read_Line(line, file);
+        if (static_cast<unsigned char>(line[0]) == 0xFF) break;
+        Hand_Line_Over(line, file);
+    }
+
+    Platform_Close(file);
+    --open_count;
+    current_file = as_written;
+}
+
+// Copies `length` bytes of text and the NUL.
+void Copy_Text(char* destination, const char* source, std::size_t length) {
+    std::memcpy(destination, source, length);
+    destination[length] = 0;
+}
+
+}  // namespace
+
+void Parse(const char* name) {
+    if (!name) Critical_Error(1);
+    // Files a fatal error left open before (tests load again in one process).
+    Close_Open_Scripts();
+    for (Item*& slot : special_item) slot = nullptr;
+    first_menu = nullptr;
+    first_text_block = nullptr;
+    current_menu = nullptr;
+    current_item = nullptr;
+    current_text = nullptr;
+    current_text_block = nullptr;
+    menu_tail = nullptr;
+    line_count = 0;
+    std::size_t length = std::strlen(name);
+    if (length > name_limit) {
+        // The name does not fit: it cannot be opened as given.
+        current_file = name;
+        Critical_Error(1);
+    }
+    Copy_Text(script_name, name, length);
+    current_file = script_name;
+
+    Parse_Engine();
+
+    for (Item*& slot : special_item)
+        if (slot && !slot->first_line) slot = nullptr;
+    current_file = nullptr;
+}
+
+void Parse_Engine() { Load_Script(true); }
+
+void Parse_Engine_Exist() { Load_Script(false); }
+
+void Parse_Menu(const char* line) {
+    std::size_t length = Line_Length(line);
+    const char* label = line + 1;
+    std::size_t label_length = 0;
+    while (label_length + 1 < length && label[label_length] != ',') ++label_length;
+    l_len = static_cast<std::uint8_t>(label_length);
+
+    Menu* menu = Allocate_Menu();
+    if (!first_menu)
+        first_menu = menu;
+    else
+        current_menu->next_menu = menu;
+    current_menu = menu;
+    menu->first_item = nullptr;
+    menu->next_menu = nullptr;
+    menu->item_count = 0;
+    menu->label_length = static_cast<std::uint8_t>(label_length);
+    Copy_Text(menu->label, label, label_length);
+    current_item = nullptr;
+    menu_tail = nullptr;
+
+    const char* first = After_Comma(line);
+    const char* second = After_Comma(first);
+    const char* third = After_Comma(second);
+    menu->x = Get_Value(first, default_x);
+    menu->y = Get_Value(second, default_y);
+    menu->palette_number = Get_Palette(third, default_palette);
+}
+
+void Parse_Item(const char* line) {
+    if (!first_menu) Critical_Error(4);
+    std::size_t length = Line_Length(line);
+    l_len = static_cast<std::uint8_t>(length);
+    Item* item = Allocate_Item();
+
+    Item* before = menu_tail;
+    if (!before) {
+        current_menu->first_item = item;
+    } else {
+        before->next_item = item;
+    }
+    item->previous_item = before;
+    item->next_item = nullptr;
+    item->first_line = nullptr;
+    item->title_length = static_cast<std::uint8_t>(length);
+    Copy_Text(item->title, line, length);
+    current_item = item;
+    menu_tail = item;
+    current_text = nullptr;
+
+    // The count stops at 255: a wrapped count would let a menu far taller
+    // than any screen pass for a small one.
+    if (current_menu->item_count < 255) ++current_menu->item_count;
+    item->number = current_menu->item_count;
+}
+
+void Parse_Item_Text(const char* line) {
+    if (!current_item) Critical_Error(4);
+    std::size_t length = Line_Length(line);
+    l_len = static_cast<std::uint8_t>(length);
+    Linked_Text* text = Allocate_Linked_Text();
+    if (!current_text)
+        current_item->first_line = text;
+    else
+        current_text->next_line = text;
+    current_text = text;
+    text->next_line = nullptr;
+    Copy_Text(text->text, line + (length > 0 ? 1 : 0), length > 0 ? length - 1 : 0);
+}
+
+Menu* Find_Menu(Linked_Text* line) {
+    while (line && line->text[0] != '%') {
+        if (line->text[0] != '#' || Compare(line->text, "#if")) return nullptr;
+        line = line->next_line;
+    }
+    if (!line) return nullptr;
+    const char* label = line->text + 1;
+    for (Menu* menu = first_menu; menu; menu = menu->next_menu)
+        if (Equal_Ignoring_Case(menu->label, label)) return menu;
+    Error_Box(message[36], label);
+    return nullptr;
+}

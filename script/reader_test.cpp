@@ -1,0 +1,217 @@
+// The lexical rules of script lines and the helpers that take them apart.
+#include "script/reader.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/messages.h"
+#include "screen/video.h"
+#include "script/script_fixture.h"
+
+namespace {
+
+class Reader_Test : public Script_Test {
+protected:
+    struct Read_Result {
+        std::vector<std::string> lines;
+        std::vector<int> lengths;
+    };
+
+    // Every line Read_Line returns from a file of these bytes, up to the
+    // end mark.
+    Read_Result Read_All(const std::string& bytes) {
+        Write("lines.txt", bytes);
+        Dos_File* file = Platform_Open_Read("lines.txt");
+        Read_Result result;
+        if (!file) return result;
+        char buffer[line_room];
+        for (int guard = 0; guard < 100; ++guard) {
+            Read_Line(buffer, file);
+            if (static_cast<unsigned char>(buffer[0]) == 0xFF) break;
+            result.lines.emplace_back(buffer);
+            result.lengths.push_back(l_len);
+        }
+        Platform_Close(file);
+        return result;
+    }
+};
+
+TEST_F(Reader_Test, ReadLineAppliesTheLexicalRules) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool comments;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"blanks and tabs", " \t  \t\n", true, {""}},
+        {"comment line", "; a comment\n", true, {""}},
+        {"comment after blanks", "   ; indented comment\n", true, {""}},
+        {"text before a comment loses its blanks", "Title   \t; comment\n", true, {"Title"}},
+        {"leading blanks and tabs shrink to one", "\t \tcmd\targ  x\n", true, {" cmd arg  x"}},
+        {"trailing blanks go", "word   \n", true, {"word"}},
+        {"quoted semicolon is kept", "echo \"a;b\" ; gone\n", true, {"echo \"a;b\""}},
+        {"an unclosed quote ends with its line", "say \"x;y\nnext ; gone\n", true, {"say \"x;y", "next"}},
+        {"comments off", "; kept\n", false, {"; kept"}},
+        {"carriage returns are dropped", "one\r\ntwo\r\n", true, {"one", "two"}},
+        {"last line without a line feed", "a\nlast", true, {"a", "last"}},
+        {"Ctrl-Z ends the file", "a\nb\x1a" "c\n", true, {"a", "b"}},
+        {"0xFF inside a line ends the line", "ab\xff" "cd\n", true, {"ab", "cd"}},
+        {"0xFF at the start of a line reads as the end", "\xff" "after\n", true, {}},
+        {"empty lines count", "\n\nx\n", true, {"", "", "x"}},
+    };
+    for (const Case& c : cases) {
+        Start_Fake_Machine();
+        allow_comments = c.comments ? 1 : 0;
+        Read_Result result = Read_All(c.bytes);
+        EXPECT_EQ(result.lines, c.lines) << c.what;
+        for (std::size_t i = 0; i < result.lines.size(); ++i)
+            EXPECT_EQ(result.lengths[i], static_cast<int>(result.lines[i].size())) << c.what;
+        EXPECT_EQ(static_cast<std::size_t>(line_count), c.lines.size()) << c.what;
+    }
+}
+
+TEST_F(Reader_Test, LongLinesKeepTheirFirst140Characters) {
+    for (std::size_t length : {141u, 200u, 10000u}) {
+        Start_Fake_Machine();
+        std::string long_line;
+        for (std::size_t i = 0; i < length; ++i) long_line.push_back(static_cast<char>('a' + i % 26));
+        Write("long.txt", long_line + "\nnext\n");
+        Dos_File* file = Platform_Open_Read("long.txt");
+        ASSERT_NE(file, nullptr);
+        // The line buffer sits inside a larger one, whose tail must stay untouched.
+        char guarded[line_room + 64];
+        std::memset(guarded, '#', sizeof guarded);
+        Read_Line(guarded, file);
+        EXPECT_EQ(std::string(guarded), long_line.substr(0, 140)) << length;
+        EXPECT_EQ(l_len, 140) << length;
+        for (std::size_t i = line_room; i < sizeof guarded; ++i) ASSERT_EQ(guarded[i], '#') << length;
+        Read_Line(guarded, file);
+        EXPECT_STREQ(guarded, "next") << length;
+        EXPECT_EQ(line_count, 2);
+        Platform_Close(file);
+    }
+}
+
+TEST_F(Reader_Test, EndOfFileLeavesTheMarkAndTheCount) {
+    Write("short.txt", "only\n");
+    Dos_File* file = Platform_Open_Read("short.txt");
+    ASSERT_NE(file, nullptr);
+    char buffer[line_room];
+    Read_Line(buffer, file);
+    std::memset(buffer, 'z', sizeof buffer);
+    Read_Line(buffer, file);
+    EXPECT_EQ(static_cast<unsigned char>(buffer[0]), 0xFF);
+    EXPECT_EQ(buffer[1], 'z');  // nothing but the mark is written
+    EXPECT_EQ(line_count, 1);
+    Platform_Close(file);
+}
+
+TEST_F(Reader_Test, CompareIsAPrefixTestOfLettersInAnyCase) {
+    struct Case {
+        const char* text;
+        const char* keyword;
+        int expected;
+    };
+    const Case cases[] = {
+        {"SHADOW 1,2", "shadow", 1},
+        {"keys 27", "key", 1},
+        {"if", "if ", 1},  // the end of the text matches the keyword's blank
+        {"if x", "if ", 1},
+        {"if_member x", "if ", 0},
+        {"iffy", "if ", 0},
+        {"ke", "key", 0},
+        {"", "endif", 0},
+        {"#if_username a", "#if", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Compare(c.text, c.keyword), c.expected) << '"' << c.text << "\" / \"" << c.keyword << '"';
+}
+
+TEST_F(Reader_Test, SteppingHelpersStopAtTheEndWhenTheMarkIsMissing) {
+    struct Case {
+        const char* (*step)(const char*);
+        const char* text;
+        std::size_t offset;  // where the result points
+    };
+    const Case cases[] = {
+        {After_Space, "if   x y", 5},
+        {After_Space, "word", 4},
+        {After_Equals, "f1 =  Help me", 6},
+        {After_Equals, "a =", 3},
+        {After_Equals, "no mark", 7},
+        {After_Comma, "1 ,  2,3", 5},
+        {After_Comma, "12", 2},
+        {After_Equals, "a ,= b", 5},  // blanks before the mark are not skipped
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.step(c.text), c.text + c.offset) << '"' << c.text << '"';
+}
+
+TEST_F(Reader_Test, GetValueReadsTheLastThreeDigitsBeforeTheFirstComma) {
+    struct Case {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"", 7},
+        {"no digits", 7},
+        {", 5", 7},
+        {"timer=12", 12},
+        {"x -3", 3},
+        {"0", 0},
+        {"1234", 234},
+        {"00000000000000000000000000000000000000255", 255},
+        {"key 0, 45", 0},
+        {"a 1,2", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Get_Value(c.text, 7), c.expected) << '"' << c.text << '"';
+}
+
+TEST_F(Reader_Test, ValuesAbove255AreFatalWithFileAndLine) {
+    for (const char* text : {"300", "1256", "9999999999999999999999999999999999999999"}) {
+        Start_Fake_Machine();
+        current_file = "menu.mnu";
+        line_count = 3;
+        EXPECT_EQ(Exit_Code_Of([&] { Get_Value(text, 0); }), 1) << text;
+        EXPECT_EQ(Report(), Fatal_Report("Illegal or Missing Value.", "menu.mnu", 3)) << text;
+    }
+}
+
+TEST_F(Reader_Test, PaletteAndColourFollowTheMonitor) {
+    struct Case {
+        bool colour;
+        bool is_palette;
+        const char* text;
+        std::uint8_t default_value;
+        int expected;
+    };
+    const Case cases[] = {
+        {true, true, "9", 5, 9},
+        {true, true, "10", 5, 5},
+        {true, true, "", 5, 5},
+        {false, true, "3", 5, 5},
+        {false, true, "300", 5, 5},  // not even read
+        {true, false, "1, 14", 0x07, 0x1E},
+        {true, false, "1", 0x07, 0x17},
+        {true, false, ",14", 0x70, 0x7E},
+        {true, false, "17,3", 0x00, 0x13},  // the background loses its high bits
+        {true, false, "0,20", 0x00, 0x14},  // the foreground spills over
+        {false, false, "1,14", 0x07, 0x07},
+    };
+    for (const Case& c : cases) {
+        color_monitor = c.colour ? 1 : 0;
+        int got = c.is_palette ? Get_Palette(c.text, c.default_value) : Get_Color(c.text, c.default_value);
+        EXPECT_EQ(got, c.expected) << (c.colour ? "colour " : "mono ") << '"' << c.text << '"';
+    }
+}
+
+TEST_F(Reader_Test, TextsAreEqualOnlyAsWholesWithLettersInAnyCase) {
+    EXPECT_EQ(Equal_Ignoring_Case("Main", "mAIN"), 1);
+    EXPECT_EQ(Equal_Ignoring_Case("Main ", "Main"), 0);
+    EXPECT_EQ(Equal_Ignoring_Case("Mai", "Main"), 0);
+    EXPECT_EQ(Equal_Ignoring_Case("[", "{"), 0);  // only letters fold
+    EXPECT_EQ(Equal_Ignoring_Case("", ""), 1);
+}
+
+}  // namespace
