@@ -120,7 +120,8 @@ int Run() {
     }
     std::filesystem::path directory = pattern_room;
 
-    std::printf("%10s %16s %16s %10s %14s\n", "lines", "Parse lines/s", "Read_Line l/s", "ratio", "ns/line vs 10k");
+    std::printf("%10s %16s %16s %10s %14s\n", "lines", "Parse lines/s", "Read_Line l/s", "ratio",
+                "ns/line vs 10k");
     double first_cost = 0;
     for (int lines : {10000, 100000, 1000000}) {
         std::string name = Generate(directory, lines);

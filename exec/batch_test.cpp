@@ -172,6 +172,44 @@ TEST_F(Batch_Test, TypedValueInACommentCannotStartALine) {
     EXPECT_FALSE(File_Exists(scratch.File("HIT")));
 }
 
+TEST_F(Batch_Test, TypedValuesInHereDocumentsStayText) {
+    const char* hostile[] = {"x; touch HIT", "$(touch HIT)", "`touch HIT`", "a\\$b", "x\ntouch HIT", "END"};
+    struct Case {
+        std::initializer_list<const char*> lines;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {{"cat <<END", "[%V%]", "END", "printf 'end\\n'"}, "[", "]\nend\n"},
+        {{"cat << 'END'", "[%V%]", "END", "printf 'end\\n'"}, "[", "]\nend\n"},
+        {{"cat <<\"E\"ND", "[%V%]", "END", "printf 'end\\n'"}, "[", "]\nend\n"},
+        {{"cat <<-END", "\t[%V%]", "\tEND", "printf 'end\\n'"}, "[", "]\nend\n"},
+        // The value alone on a line cannot end the body.
+        {{"cat <<END", "%V%", "END", "printf 'end\\n'"}, "", "\nend\n"},
+        // A shift in arithmetic begins no here-document.
+        {{"printf '%s\\n' $((1<<2)) %V%", "printf 'end\\n'"}, "4\n", "\nend\n"},
+    };
+    for (const char* value : hostile) {
+        for (const Case& c : cases) {
+            std::remove(handoff.c_str());
+            Release_Variables();
+            Define_Variable("%V%", value, true);
+            ASSERT_EQ(Run(c.lines), 0);
+            std::string output = Shell_Output(scratch, Body());
+            EXPECT_FALSE(File_Exists(scratch.File("HIT"))) << *c.lines.begin() << " | " << value;
+            std::remove(scratch.File("HIT").c_str());
+            std::string shown = value;
+            bool in_body = std::string(*c.lines.begin()).find("<<") != std::string::npos &&
+                           std::string(*c.lines.begin()).find("$((") == std::string::npos;
+            if (in_body)
+                for (char& ch : shown)
+                    if (ch == '\n') ch = ' ';
+            if (in_body && shown == "END" && std::string(c.before).empty()) shown = "END ";
+            EXPECT_EQ(output, c.before + shown + c.after) << *c.lines.begin() << " | " << value;
+        }
+    }
+}
+
 TEST_F(Batch_Test, TypedValuesAreQuotedForTheirPlace) {
     Define_Variable("%F%", "x; sh", true);
     Define_Variable("%Q%", "it's", true);

@@ -4,7 +4,6 @@
 #include "input/events.h"
 
 #include "input/navigation.h"
-#include "platform/device.h"
 #include "platform/platform.h"
 #include "screen/background.h"
 #include "screen/video.h"
@@ -179,7 +178,7 @@ void Left_Click(std::uint8_t x, std::uint8_t y, std::uint8_t r, int count) {
 // report: once the mouse or the clock has raised an event, waiting for more
 // input would hold that event back until the next input came (and let a
 // later key overwrite it). A key already in the buffer still wins.
-bool Key_Waiting_In_Pass() { return event.type == 0 ? Platform_Key_Waiting() : Machine_Keys_Waiting(); }
+bool Key_Waiting_In_Pass() { return event.type == 0 ? Platform_Key_Waiting() : Platform_Key_Buffered(); }
 
 }  // namespace
 

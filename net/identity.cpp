@@ -45,7 +45,8 @@ bool Find_Login(char* argument, Login* login) {
     std::uint16_t object_type = 0;
     std::uint32_t object_id = 0;
     std::uint8_t login_time[7];
-    if (NWGetConnectionInformation(connection, number, login->object_name, &object_type, &object_id, login_time) != 0)
+    if (NWGetConnectionInformation(connection, number, login->object_name, &object_type, &object_id,
+                                   login_time) != 0)
         return false;
     login->object_name[object_name_room - 1] = 0;
     login->connection = connection;
@@ -63,7 +64,7 @@ std::uint16_t UserName(char* argument) {
 std::uint16_t IsMember(char* argument) {
     Login login{};
     if (!Find_Login(argument, &login)) return 0;
-    std::uint16_t code =
-        NWIsObjectInSet(login.connection, login.object_name, user_object, group_set, login.name, group_object);
+    std::uint16_t code = NWIsObjectInSet(login.connection, login.object_name, user_object, group_set,
+                                         login.name, group_object);
     return code == 0 ? 1 : 0;
 }

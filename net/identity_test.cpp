@@ -33,23 +33,17 @@ TEST_F(Identity_Test, TestsAskTheDefaultOrTheNamedServer) {
         int expected;
     };
     const Case cases[] = {
-        {false, "alice", 1},
-        {false, "ALICE", 1},  // the name in other letter case still matches
-        {false, "bob", 0},    // the default connection is alice's
-        {false, "srv2/Bob", 1},
-        {false, "host/alice", 1},
-        {false, "nowhere/alice", 0},
-        {false, "", 0},
-        {true, "staff", 1},
-        {true, "Admins", 1},
+        {false, "alice", 1},    {false, "ALICE", 1},  // the name in other letter case still matches
+        {false, "bob", 0},                            // the default connection is alice's
+        {false, "srv2/Bob", 1}, {false, "host/alice", 1}, {false, "nowhere/alice", 0},
+        {false, "", 0},         {true, "staff", 1},       {true, "Admins", 1},
         {true, "admins", 0},  // the group is passed exactly as written
-        {true, "ops", 0},
-        {true, "Srv2/ops", 1},
-        {true, "nowhere/staff", 0},
+        {true, "ops", 0},       {true, "Srv2/ops", 1},    {true, "nowhere/staff", 0},
         {true, "host/a/b", 1},  // further "/" belong to the group name
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Ask(c.group, c.argument), c.expected) << (c.group ? "IsMember " : "UserName ") << c.argument;
+        EXPECT_EQ(Ask(c.group, c.argument), c.expected)
+            << (c.group ? "IsMember " : "UserName ") << c.argument;
 }
 
 TEST_F(Identity_Test, ServerNameIsEndedAndUpperCasedInPlace) {

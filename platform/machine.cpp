@@ -285,6 +285,8 @@ void Machine_Push_Key(std::uint8_t char_code, std::uint8_t scan_code) {
 
 bool Machine_Keys_Waiting() { return key_count > 0 || scan_pending; }
 
+bool Platform_Key_Buffered() { return Machine_Keys_Waiting(); }
+
 bool Platform_Key_Waiting() {
     if (Machine_Keys_Waiting()) return true;
     bool wait = program_polled && !mouse_changed;

@@ -73,6 +73,8 @@ void Platform_Error_Write(const char* bytes, std::size_t count);
 // nothing to report it shows the cells and waits for input or for the next
 // minute of the clock, then answers.
 bool Platform_Key_Waiting();
+// Whether a key is in the buffer now, without taking input or waiting.
+bool Platform_Key_Buffered();
 // Reads one key without echo: a character code, or 0 and then, on the next
 // read, the scan code. Waits when the buffer is empty.
 std::uint8_t Platform_Read_Key();

@@ -45,12 +45,12 @@ TEST_F(Conditionals_Test, TextConditionsCompareExpandedTexts) {
         {"#IF %VXT_OS%   =   dos", true},
         {"#if %VXT_OS% != DOS", false},
         {"#if %VXT_OS%!=unix", true},
-        {"#if %VXT_OS%", true},                // the variable exists
-        {"#if %VXT_MISSING%", false},          // it stays in the text, "%" first
-        {"#if %VXT_MISSING% != yes", true},    // the reference itself differs
-        {"#if %VXT_EMPTY%", false},            // nothing left to test
+        {"#if %VXT_OS%", true},              // the variable exists
+        {"#if %VXT_MISSING%", false},        // it stays in the text, "%" first
+        {"#if %VXT_MISSING% != yes", true},  // the reference itself differs
+        {"#if %VXT_EMPTY%", false},          // nothing left to test
         {"#if", false},
-        {"#if %VXT_PAIR%", false},             // the value's "=" splits it: "a" against "b"
+        {"#if %VXT_PAIR%", false},  // the value's "=" splits it: "a" against "b"
         {"#if plain words", true},
         {"#if a=b", false},
         {"#if dos=%VXT_OS%", true},
@@ -134,7 +134,8 @@ TEST_F(Conditionals_Test, ElseEndsTheBranchThatWasTaken) {
         {"a second else of the same level", "#if %VXT_OS%\nA\n#else\nB\n#else\nC\n#endif\nD\n", "A|C|D"},
         {"else without a conditional", "A\n#else\nB\n#endif\nC\n", "A|C"},
         {"endif without a conditional", "A\n#endif\nB\n", "A|B"},
-        {"nested else inside a skipped branch", "#if a=b\n#if x\nA\n#else\nB\n#endif\n#else\nC\n#endif\n", "C"},
+        {"nested else inside a skipped branch", "#if a=b\n#if x\nA\n#else\nB\n#endif\n#else\nC\n#endif\n",
+         "C"},
     };
     for (const Case& c : cases) {
         Start_Fake_Machine();
@@ -175,7 +176,9 @@ TEST_F(Conditionals_Test, MissingEndifSkipsOnlyTheRestOfItsFile) {
 TEST_F(Conditionals_Test, IncludedFilesLoadInPlaceAndShareTheAnchors) {
     Write("items.mnu", "Second\n s1\n");
     Write("half.mnu", "Third\n t1\n");
-    Write("tail", "%Tail\nT\n x\n\xff" "ignored\n");
+    Write("tail",
+          "%Tail\nT\n x\n\xff"
+          "ignored\n");
     ASSERT_EQ(Load("%Main\n"
                    "First\n"
                    " f1\n"
@@ -210,7 +213,8 @@ TEST_F(Conditionals_Test, ReportsNameTheFileBeingRead) {
         {"after it, the outer file", "%Main\n#include=good.mnu\n\n#bogus\n", "menu.mnu", 4, "Syntax Error."},
         {"after a missing optional one", "%Main\n#include_if_exist=none\n#bogus\n", "menu.mnu", 3,
          "Syntax Error."},
-        {"an include that cannot be opened", "%Main\n#include=none.mnu\n", "none.mnu", 0, "Unable to open file."},
+        {"an include that cannot be opened", "%Main\n#include=none.mnu\n", "none.mnu", 0,
+         "Unable to open file."},
         {"an include without a name", "%Main\n#include\n", "menu.mnu", 2, "Illegal or Missing Value."},
         {"an include with nothing after =", "%Main\n\n#include_if_exist =\n", "menu.mnu", 3,
          "Illegal or Missing Value."},
@@ -251,6 +255,22 @@ TEST_F(Conditionals_Test, ScriptThatIncludesItselfEndsWithAReport) {
         EXPECT_EQ(Load(c.script), 1) << c.what;
         EXPECT_EQ(Report(), Fatal_Report("Unable to open file.", c.file, 0)) << c.what;
     }
+}
+
+TEST_F(Conditionals_Test, IncludesNestUpTo64OpenFiles) {
+    // menu.mnu includes f1.mnu, which includes f2.mnu, and so on up to the last.
+    auto chain = [this](int last) {
+        for (int k = 1; k <= last; ++k)
+            Write("f" + std::to_string(k) + ".mnu",
+                  k < last ? "#include=f" + std::to_string(k + 1) + ".mnu\n" : std::string("Deepest\n x\n"));
+        return Load("%Main\n#include=f1.mnu\n");
+    };
+    ASSERT_EQ(chain(63), -1);
+    EXPECT_EQ(Titles_Of(first_menu), "Deepest");
+
+    Start_Fake_Machine();
+    EXPECT_EQ(chain(64), 1);
+    EXPECT_EQ(Report(), Fatal_Report("Unable to open file.", "f64.mnu", 0));
 }
 
 TEST_F(Conditionals_Test, TheSameFileMayBeIncludedTwiceInARow) {

@@ -63,8 +63,8 @@ void Set_Shadow(const char* text) {
 }
 
 void Define_Palette(const char* text) {
-    static constexpr std::uint8_t Palette::* bytes[] = {
-        &Palette::background,   &Palette::text_color,     &Palette::title_color,   &Palette::back_frame_color,
+    static constexpr std::uint8_t Palette::*bytes[] = {
+        &Palette::background,  &Palette::text_color,     &Palette::title_color,    &Palette::back_frame_color,
         &Palette::frame_color, &Palette::bar_background, &Palette::bar_text_color,
     };
     Palette& chosen = palette[Get_Palette(text, 0)];

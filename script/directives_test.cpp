@@ -28,8 +28,8 @@ protected:
 
 std::array<int, 7> Bytes_Of(int number) {
     const Palette& p = palette[number];
-    return {p.background, p.text_color, p.title_color, p.back_frame_color, p.frame_color, p.bar_background,
-            p.bar_text_color};
+    return {p.background,  p.text_color,     p.title_color,   p.back_frame_color,
+            p.frame_color, p.bar_background, p.bar_text_color};
 }
 
 TEST_F(Directives_Test, SettingsTakeEffectInReadingOrder) {
@@ -46,10 +46,13 @@ TEST_F(Directives_Test, SettingsTakeEffectInReadingOrder) {
         {"#SHADOW\n", true, [] { return draw_shadow == 1 && shadow_color == 0x08; }},
         {"#shadow 1,14\n", true, [] { return shadow_color == 0x1E; }},
         {"#shadow 1,14\n", false, [] { return draw_shadow == 1 && shadow_color == 0x08; }},
-        {"#palette 3 = 1,2,3,4,5,6,7\n", true, [] { return Bytes_Of(3) == std::array<int, 7>{1, 2, 3, 4, 5, 6, 7}; }},
+        {"#palette 3 = 1,2,3,4,5,6,7\n", true,
+         [] { return Bytes_Of(3) == std::array<int, 7>{1, 2, 3, 4, 5, 6, 7}; }},
         {"#palette 12 = 200\n", true,
-         [&] { return Bytes_Of(0) == std::array<int, 7>{200, palette_0[1], palette_0[2], palette_0[3], palette_0[4],
-                                                        palette_0[5], palette_0[6]}; }},
+         [&] {
+             return Bytes_Of(0) == std::array<int, 7>{200,          palette_0[1], palette_0[2], palette_0[3],
+                                                      palette_0[4], palette_0[5], palette_0[6]};
+         }},
         {"#palette 4 = 9\n", false, [] { return Bytes_Of(0)[0] == 9 && Bytes_Of(4)[0] != 9; }},
         {"#palette 5 = ,20,,30\n#palette 5=1\n", true,
          [] { return Bytes_Of(5)[0] == 1 && Bytes_Of(5)[1] == 20 && Bytes_Of(5)[3] == 30; }},
@@ -59,18 +62,23 @@ TEST_F(Directives_Test, SettingsTakeEffectInReadingOrder) {
         {"#footer color 1,14\n", true, [] { return footer_color == 0x1E; }},
         {"#footer highlight 4\n", true, [] { return (footer_highlight >> 4) == 4; }},
         {"#message palette 3\n#error palette 4\n#header palette 5\n#default palette 6\n", true,
-         [] { return message_palette == 3 && error_palette == 4 && header_palette == 5 && default_palette == 6; }},
+         [] {
+             return message_palette == 3 && error_palette == 4 && header_palette == 5 && default_palette == 6;
+         }},
         {"#default palette 12\n", true, [] { return default_palette != 12; }},
         {"#default placement = 20, 3\n", true, [] { return default_x == 20 && default_y == 3; }},
         {"#default placement 20,3\n", true, [] { return default_x == 255 && default_y == 255; }},
         {"#cascade\n", true,
-         [] { return cascade == 1 && default_x == 10 && default_y == 4 && cascade_x == 4 && cascade_y == 1; }},
+         [] {
+             return cascade == 1 && default_x == 10 && default_y == 4 && cascade_x == 4 && cascade_y == 1;
+         }},
         {"#cascade 2, 3\n", true, [] { return cascade_x == 2 && cascade_y == 3; }},
         {"#default placement=5,6\n#cascade\n", true, [] { return default_x == 5 && default_y == 6; }},
         {"#cascade\n#default placement=5,6\n", true, [] { return default_x == 5 && default_y == 6; }},
         {"#backdrop color 1,2\n#backdrop char 219\n", true,
          [] { return backdrop_color == 0x12 && backdrop_char == 219; }},
-        {"#backdrop file = back.txt\n", true, [] { return backdrop_file && std::string(backdrop_file) == "back.txt"; }},
+        {"#backdrop file = back.txt\n", true,
+         [] { return backdrop_file && std::string(backdrop_file) == "back.txt"; }},
         {"#backdrop file\n", true, [] { return backdrop_file && backdrop_file[0] == 0; }},
         {"#header message = Welcome to %VXT_SITE%\n", true,
          [] { return header_message && std::string(header_message) == "Welcome to Harbour"; }},
@@ -214,7 +222,7 @@ TEST_F(Directives_Test, DisplayBlocksListInOrderWithTheirPlacement) {
         EXPECT_EQ(Lines_Of(first->first_line), "\"First box|\"line two");
         Text_Block* second = first->next_block;
         ASSERT_NE(second, nullptr);
-        EXPECT_EQ(second->first_line, nullptr);  // kept without lines
+        EXPECT_EQ(second->first_line, nullptr);               // kept without lines
         EXPECT_EQ(second->palette_number, c.palette_number);  // a plain value, also on monochrome
         Text_Block* third = second->next_block;
         ASSERT_NE(third, nullptr);

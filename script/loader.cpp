@@ -67,11 +67,20 @@ Dos_File* Open_Script_File(char* suffixed, std::size_t room) {
 
 void Hand_Line_Over(const char* line, Dos_File* file) {
     switch (line[0]) {
-    case 0: break;
-    case ' ': Parse_Item_Text(line); break;
-    case '#': Parse_Command(line, file); break;
-    case '%': Parse_Menu(line); break;
-    default: Parse_Item(line); break;
+        case 0:
+            break;
+        case ' ':
+            Parse_Item_Text(line);
+            break;
+        case '#':
+            Parse_Command(line, file);
+            break;
+        case '%':
+            Parse_Menu(line);
+            break;
+        default:
+            Parse_Item(line);
+            break;
     }
 }
 

@@ -105,8 +105,8 @@ TEST_F(Loader_Test, MenuHeadersTakeTheirFieldsOrTheDefaults) {
     for (const Case& c : cases) {
         Start_Fake_Machine();
         if (!c.colour) Monochrome_Defaults();
-        std::string script = std::string("#default placement = 20,3\n") + (c.colour ? "#default palette 2\n" : "") +
-                             c.header + "\n";
+        std::string script = std::string("#default placement = 20,3\n") +
+                             (c.colour ? "#default palette 2\n" : "") + c.header + "\n";
         ASSERT_EQ(Load(script), -1) << c.header;
         Menu* menu = first_menu;
         ASSERT_NE(menu, nullptr) << c.header;
@@ -297,8 +297,9 @@ TEST_F(Loader_Test, NulBytesEndTheTextOfTheirLine) {
 
 TEST_F(Loader_Test, BadInputEndsInATreeOrAReportWithFileAndLine) {
     std::vector<std::pair<std::string, std::string>> scripts;
-    scripts.push_back({"lines of 10000 characters", "%" + std::string(10000, 'M') + "\n" + std::string(10000, 'I') +
-                                                        "\n " + std::string(10000, 'c') + "\n"});
+    scripts.push_back({"lines of 10000 characters", "%" + std::string(10000, 'M') + "\n" +
+                                                        std::string(10000, 'I') + "\n " +
+                                                        std::string(10000, 'c') + "\n"});
     scripts.push_back({"a number of 40 digits", "%Main," + std::string(39, '0') + "7\n"});
     scripts.push_back({"a fatal number of 40 digits", "%Main\n#timer " + std::string(40, '9') + "\n"});
     scripts.push_back({"NUL bytes", std::string(64, '\0') + std::string("\n%\0\n\0\n \0\n#\0\n", 12)});
@@ -360,7 +361,8 @@ TEST_F(Loader_Test, DemoScriptLoadsFromTheTreeAndFromItsDirectory) {
         for (Menu* menu = first_menu; menu; menu = menu->next_menu) labels += std::string(menu->label) + " ";
         EXPECT_EQ(labels, "Main More Tools Disks Info Machine ") << c.script;
         EXPECT_NE(Titles_Of(first_menu).find("More examples"), std::string::npos) << c.script;
-        for (int slot : {1, 2, 10, 11, 12}) EXPECT_NE(special_item[slot], nullptr) << c.script << " slot " << slot;
+        for (int slot : {1, 2, 10, 11, 12})
+            EXPECT_NE(special_item[slot], nullptr) << c.script << " slot " << slot;
         EXPECT_EQ(special_item[0], nullptr);  // the timer has no lines: the saver runs
         EXPECT_NE(first_text_block, nullptr);
         ASSERT_NE(backdrop_file, nullptr);

@@ -101,7 +101,8 @@ std::uint8_t Get_Palette(const char* text, std::uint8_t default_palette_number) 
 std::uint8_t Get_Color(const char* text, std::uint8_t default_attribute) {
     if (!color_monitor) return default_attribute;
     std::uint8_t background = Get_Value(text, static_cast<std::uint8_t>(default_attribute >> 4));
-    std::uint8_t foreground = Get_Value(After_Comma(text), static_cast<std::uint8_t>(default_attribute & 0x0F));
+    std::uint8_t foreground =
+        Get_Value(After_Comma(text), static_cast<std::uint8_t>(default_attribute & 0x0F));
     return static_cast<std::uint8_t>((background << 4) | foreground);
 }
 

@@ -56,9 +56,21 @@ TEST_F(Reader_Test, ReadLineAppliesTheLexicalRules) {
         {"comments off", "; kept\n", false, {"; kept"}},
         {"carriage returns are dropped", "one\r\ntwo\r\n", true, {"one", "two"}},
         {"last line without a line feed", "a\nlast", true, {"a", "last"}},
-        {"Ctrl-Z ends the file", "a\nb\x1a" "c\n", true, {"a", "b"}},
-        {"0xFF inside a line ends the line", "ab\xff" "cd\n", true, {"ab", "cd"}},
-        {"0xFF at the start of a line reads as the end", "\xff" "after\n", true, {}},
+        {"Ctrl-Z ends the file",
+         "a\nb\x1a"
+         "c\n",
+         true,
+         {"a", "b"}},
+        {"0xFF inside a line ends the line",
+         "ab\xff"
+         "cd\n",
+         true,
+         {"ab", "cd"}},
+        {"0xFF at the start of a line reads as the end",
+         "\xff"
+         "after\n",
+         true,
+         {}},
         {"empty lines count", "\n\nx\n", true, {"", "", "x"}},
     };
     for (const Case& c : cases) {
@@ -136,14 +148,9 @@ TEST_F(Reader_Test, SteppingHelpersStopAtTheEndWhenTheMarkIsMissing) {
         std::size_t offset;  // where the result points
     };
     const Case cases[] = {
-        {After_Space, "if   x y", 5},
-        {After_Space, "word", 4},
-        {After_Equals, "f1 =  Help me", 6},
-        {After_Equals, "a =", 3},
-        {After_Equals, "no mark", 7},
-        {After_Comma, "1 ,  2,3", 5},
-        {After_Comma, "12", 2},
-        {After_Equals, "a ,= b", 5},  // blanks before the mark are not skipped
+        {After_Space, "if   x y", 5}, {After_Space, "word", 4},     {After_Equals, "f1 =  Help me", 6},
+        {After_Equals, "a =", 3},     {After_Equals, "no mark", 7}, {After_Comma, "1 ,  2,3", 5},
+        {After_Comma, "12", 2},       {After_Equals, "a ,= b", 5},  // blanks before the mark are not skipped
     };
     for (const Case& c : cases) EXPECT_EQ(c.step(c.text), c.text + c.offset) << '"' << c.text << '"';
 }
@@ -154,16 +161,9 @@ TEST_F(Reader_Test, GetValueReadsTheLastThreeDigitsBeforeTheFirstComma) {
         int expected;
     };
     const Case cases[] = {
-        {"", 7},
-        {"no digits", 7},
-        {", 5", 7},
-        {"timer=12", 12},
-        {"x -3", 3},
-        {"0", 0},
-        {"1234", 234},
-        {"00000000000000000000000000000000000000255", 255},
-        {"key 0, 45", 0},
-        {"a 1,2", 1},
+        {"", 7},          {"no digits", 7}, {", 5", 7},    {"timer=12", 12},
+        {"x -3", 3},      {"0", 0},         {"1234", 234}, {"00000000000000000000000000000000000000255", 255},
+        {"key 0, 45", 0}, {"a 1,2", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(Get_Value(c.text, 7), c.expected) << '"' << c.text << '"';
 }

@@ -168,7 +168,7 @@ const Curses_Key extended_stems[] = {
 // A function key by number with the modifiers held (n counts from 1).
 std::uint16_t Function_Key_Code(int n, std::uint8_t modifiers) {
     if (n < 1 || n > 12) return 0;
-    char key[4];
+    char key[8];
     std::snprintf(key, sizeof key, "F%d", n);
     return Bios_Code(Bios_Row_Of(key), modifiers);
 }
@@ -182,7 +182,7 @@ bool Curses_Key_Of(const char* name, const Bios_Row** row, std::uint8_t* modifie
     if (std::sscanf(name, "KEY_F(%d%c", &number, &end) == 2 && end == ')' && number >= 1 && number <= 72) {
         static const std::uint8_t group_modifiers[6] = {0, shift_held, ctrl_held, ctrl_held | shift_held,
                                                        alt_held, alt_held | shift_held};
-        char key[4];
+        char key[16];
         std::snprintf(key, sizeof key, "F%d", (number - 1) % 12 + 1);
         *row = Bios_Row_Of(key);
         *modifiers = group_modifiers[(number - 1) / 12];

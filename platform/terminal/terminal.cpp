@@ -573,8 +573,8 @@ int Terminal_Wait_Milliseconds(int minute_of_day, int* known_minute, int second,
         return 0;
     }
     // A few milliseconds past the turn, so the clock already reads the new minute.
-    int left = (59 - second) * 1000 + (1000 - millisecond) + 5;
-    return std::max(left, 1);
+    int remaining = (59 - second) * 1000 + (1000 - millisecond) + 5;
+    return std::max(remaining, 1);
 }
 
 bool Terminal_Item_Cursor(std::uint8_t* column, std::uint8_t* row) {

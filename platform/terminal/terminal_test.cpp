@@ -438,6 +438,32 @@ TEST(Terminal_Device, KeysArriveAsBiosCodes) {
     EXPECT_EQ(typed_back, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 }
 
+TEST(Terminal_Device, KeysOfOtherTerminalsArriveAsBiosCodes) {
+    struct Case {
+        const char* term;
+        std::vector<std::pair<const char*, const char*>> keys;  // typed, reported
+    } cases[] = {
+        {"linux",
+         {{"\x1b[[A", "00 3B"}, {"\x1b[[E", "00 3F"}, {"\x1b[1~", "00 47"}, {"\x1b[4~", "00 4F"}, {"\x1b[A", "00 48"},
+          {"\x1b[25~", "00 54"}}},
+        {"screen",
+         {{"\x1bOA", "00 48"}, {"\x1b[1;5D", "00 73"}, {"\x1b[1~", "00 47"}, {"\x1bOP", "00 3B"}, {"\x1b[1;2P", "00 54"}}},
+        {"tmux-256color", {{"\x1b[1;5D", "00 73"}, {"\x1b[1~", "00 47"}, {"\x1b[4~", "00 4F"}, {"\x1b[1;3A", "00 98"}}},
+        {"rxvt-unicode", {{"\x1b[7~", "00 47"}, {"\x1bOd", "00 73"}, {"\x1b[11~", "00 3B"}, {"\x1b[8~", "00 4F"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        Pty_Terminal terminal(80, 25);
+        terminal.Start({{"TERM", c.term}});
+        ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+        ASSERT_TRUE(terminal.Wait_For_Report("mouse"));
+        for (const auto& [typed, reported] : c.keys) {
+            terminal.Type(typed);
+            EXPECT_EQ(terminal.Next_Report(), std::string("key ") + reported) << ::testing::PrintToString(typed);
+        }
+    }
+}
+
 TEST(Terminal_Device, MouseReportsBecomePointerCells) {
     Pty_Terminal terminal(80, 25);
     terminal.Start({});
