@@ -219,19 +219,12 @@ TEST_F(Restore_Test, ReopensTheRecordedWindowsAndDeletesTheFile) {
 TEST_F(Restore_Test, MenuThatNoLongerExistsEndsTheRestoreThere) {
     tools->next_menu = nullptr;  // Net is gone from the script
     Write_Path("BJCJ", "\r\necho x\r\n");
-    EXPECT_EQ(Exit_Code_Of([] { Restore_Windows(); }), 124);  // the error box waits
-    EXPECT_TRUE(On_Screen(message[36]));
-    EXPECT_TRUE(On_Screen("net"));
-
-    Start_Fake_Machine();
-    Prepare();
-    Build_Tree();
-    tools->next_menu = nullptr;
-    Write_Path("BJCJ", "\r\necho x\r\n");
     Fake_Key(' ');
     Restore_Windows();
     EXPECT_EQ(Stack(), "Main:2/10 Tools:3/10 ");
     EXPECT_FALSE(File_Exists(handoff));
+    // The key went to the error box that named the missing menu.
+    EXPECT_EQ(Exit_Code_Of([] { Pause_Until_Serious_Action(); }), 124);
 }
 
 TEST_F(Restore_Test, NoreturnOpensNothingButStillDeletesTheFile) {

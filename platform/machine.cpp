@@ -81,6 +81,16 @@ namespace {
 constexpr int max_created = 8;
 char created_names[max_created][4096];
 
+// Every file open now, so that the end of the process closes them all.
+std::vector<Dos_File*> open_files;
+
+Dos_File* Opened(Dos_File* file) {
+    open_files.push_back(file);
+    return file;
+}
+
+void Closed(Dos_File* file) { open_files.erase(std::remove(open_files.begin(), open_files.end(), file), open_files.end()); }
+
 void Remember_Created(const std::string& temp_name) {
     for (auto& slot : created_names)
         if (slot[0] == 0) {
@@ -172,6 +182,15 @@ int Platform_Finish(int code) {
     if (device && device_open) {
         device->close();
         device_open = false;
+    }
+    // A file still being written is dropped: it never appears.
+    std::vector<Dos_File*> writing;
+    for (Dos_File* file : open_files)
+        if (file->writing) writing.push_back(file);
+    for (Dos_File* file : writing) {
+        Closed(file);
+        std::fclose(file->stream);
+        delete file;
     }
     Machine_Drop_Created_Files();
     if (!error_output.empty()) {
@@ -403,7 +422,7 @@ Dos_File* Platform_Open_Read(const char* name) {
         std::fclose(stream);
         return nullptr;
     }
-    return new Dos_File{stream, false, false, name, ""};
+    return Opened(new Dos_File{stream, false, false, name, ""});
 }
 
 Dos_File* Platform_Create(const char* name) {
@@ -426,7 +445,7 @@ Dos_File* Platform_Create(const char* name) {
         return nullptr;
     }
     Remember_Created(temp_name);
-    return new Dos_File{stream, true, false, name, temp_name};
+    return Opened(new Dos_File{stream, true, false, name, temp_name});
 }
 
 int Platform_Read_Char(Dos_File* file) {
@@ -451,6 +470,7 @@ void Platform_Write(Dos_File* file, const char* bytes, std::size_t count) {
 
 void Platform_Close(Dos_File* file) {
     if (!file) return;
+    Closed(file);
     if (file->writing) {
         bool good = std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
         std::fclose(file->stream);

@@ -20,12 +20,6 @@ constexpr std::uint8_t hot_key_end = special_slots;
 
 [[noreturn]] void Syntax_Error() { Critical_Error(2); }
 
-void* Allocate_Or_Die(std::size_t size) {
-    void* block = std::malloc(size);
-    if (!block) Critical_Error(0);
-    return block;
-}
-
 // A special item with no title and no lines, made the receiver of the
 // item lines that follow.
 Item* Open_Special_Item(std::uint8_t slot) {
@@ -46,7 +40,7 @@ Item* Open_Special_Item(std::uint8_t slot) {
 void Set_Message(const char* line, char** setting) {
     const char* text = After_Equals(line);
     if (!*text) Critical_Error(3);
-    auto* buffer = static_cast<char*>(Allocate_Or_Die(message_room));
+    auto* buffer = Allocate_Text(message_room);
     Transcribe_String(text, buffer);
     *setting = buffer;
 }
@@ -188,7 +182,7 @@ void Set_Backdrop(const char* line, const char* text) {
     } else if (Compare(word, "file")) {
         const char* name = After_Equals(line);
         std::size_t length = std::strlen(name);
-        auto* copy = static_cast<char*>(Allocate_Or_Die(length + 1));
+        auto* copy = Allocate_Text(length + 1);
         std::memcpy(copy, name, length + 1);
         backdrop_file = copy;
     } else {

@@ -43,18 +43,48 @@ std::uint8_t shadow_color = 0;
 
 namespace {
 
+// Every block of the tree is on one list, so that starting over (a test, or
+// a fresh load) releases the tree; the program itself never frees it. The
+// header keeps the record behind it aligned.
+struct alignas(16) Block_Header {
+    Block_Header* next;
+    Block_Header* previous;
+};
+
+Block_Header* blocks = nullptr;
+
+void* Allocate_Block(std::size_t size) {
+    auto* header = static_cast<Block_Header*>(std::malloc(sizeof(Block_Header) + size));
+    if (!header) Critical_Error(0);
+    header->previous = nullptr;
+    header->next = blocks;
+    if (blocks) blocks->previous = header;
+    blocks = header;
+    return header + 1;
+}
+
+void Free_Block(void* block) {
+    if (!block) return;
+    Block_Header* header = static_cast<Block_Header*>(block) - 1;
+    if (header->previous)
+        header->previous->next = header->next;
+    else
+        blocks = header->next;
+    if (header->next) header->next->previous = header->previous;
+    std::free(header);
+}
+
 // One block: the record, then room for its text.
 template <typename Record>
 Record* Allocate_With_Text(std::size_t text_room) {
-    void* block = std::malloc(sizeof(Record) + text_room);
-    if (!block) Critical_Error(0);
-    auto* record = static_cast<Record*>(block);
-    return record;
+    return static_cast<Record*>(Allocate_Block(sizeof(Record) + text_room));
 }
 
 char* Text_After(void* record, std::size_t size) { return static_cast<char*>(record) + size; }
 
 }  // namespace
+
+char* Allocate_Text(std::size_t room) { return static_cast<char*>(Allocate_Block(room)); }
 
 Menu* Allocate_Menu() {
     auto* menu = Allocate_With_Text<Menu>(l_len + 1u);
@@ -79,10 +109,11 @@ Linked_Text* Allocate_Linked_Text() {
 
 Text_Block* Allocate_Text_Block() { return Allocate_With_Text<Text_Block>(0); }
 
-void Free_Menu(Menu* menu) { std::free(menu); }
-void Free_Item(Item* item) { std::free(item); }
+void Free_Menu(Menu* menu) { Free_Block(menu); }
+void Free_Item(Item* item) { Free_Block(item); }
 
 void Reset_Tree() {
+    while (blocks) Free_Block(blocks + 1);
     for (Item*& slot : special_item) slot = nullptr;
     first_menu = nullptr;
     current_menu = nullptr;

@@ -3,6 +3,7 @@
 // directives change. Owned by script/tree.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct Item;
@@ -89,6 +90,9 @@ Menu* Allocate_Menu();
 Item* Allocate_Item();
 Linked_Text* Allocate_Linked_Text();
 Text_Block* Allocate_Text_Block();
+// Room for a text of the settings (header, saver, backdrop file names),
+// kept with the tree; storage exhausted is fatal 0.
+char* Allocate_Text(std::size_t room);
 // Releases a temporary record of the query dialogs.
 void Free_Menu(Menu* menu);
 void Free_Item(Item* item);

@@ -139,30 +139,44 @@ struct Curses_Key {
 };
 
 const Curses_Key curses_keys[] = {
-    {"KEY_UP", "Up", 0},          {"KEY_DOWN", "Down", 0},
-    {"KEY_LEFT", "Left", 0},      {"KEY_RIGHT", "Right", 0},
-    {"KEY_HOME", "Home", 0},      {"KEY_END", "End", 0},
-    {"KEY_PPAGE", "PgUp", 0},     {"KEY_NPAGE", "PgDn", 0},
-    {"KEY_IC", "Ins", 0},         {"KEY_DC", "Del", 0},
+    {"KEY_UP", "Up", 0},
+    {"KEY_DOWN", "Down", 0},
+    {"KEY_LEFT", "Left", 0},
+    {"KEY_RIGHT", "Right", 0},
+    {"KEY_HOME", "Home", 0},
+    {"KEY_END", "End", 0},
+    {"KEY_PPAGE", "PgUp", 0},
+    {"KEY_NPAGE", "PgDn", 0},
+    {"KEY_IC", "Ins", 0},
+    {"KEY_DC", "Del", 0},
     {"KEY_BACKSPACE", "Backspace", 0},
-    {"KEY_ENTER", "Enter", 0},    {"KEY_BTAB", "Tab", shift_held},
-    {"KEY_SR", "Up", shift_held}, {"KEY_SF", "Down", shift_held},
-    {"KEY_SLEFT", "Left", shift_held},  {"KEY_SRIGHT", "Right", shift_held},
-    {"KEY_SHOME", "Home", shift_held},  {"KEY_SEND", "End", shift_held},
-    {"KEY_SPREVIOUS", "PgUp", shift_held}, {"KEY_SNEXT", "PgDn", shift_held},
-    {"KEY_SIC", "Ins", shift_held}, {"KEY_SDC", "Del", shift_held},
+    {"KEY_ENTER", "Enter", 0},
+    {"KEY_BTAB", "Tab", shift_held},
+    {"KEY_SR", "Up", shift_held},
+    {"KEY_SF", "Down", shift_held},
+    {"KEY_SLEFT", "Left", shift_held},
+    {"KEY_SRIGHT", "Right", shift_held},
+    {"KEY_SHOME", "Home", shift_held},
+    {"KEY_SEND", "End", shift_held},
+    {"KEY_SPREVIOUS", "PgUp", shift_held},
+    {"KEY_SNEXT", "PgDn", shift_held},
+    {"KEY_SIC", "Ins", shift_held},
+    {"KEY_SDC", "Del", shift_held},
     // The keypad's corner keys, and the names some terminals give Home and End.
-    {"KEY_A1", "Home", 0},        {"KEY_A3", "PgUp", 0},
-    {"KEY_C1", "End", 0},         {"KEY_C3", "PgDn", 0},
-    {"KEY_FIND", "Home", 0},      {"KEY_SELECT", "End", 0},
+    {"KEY_A1", "Home", 0},
+    {"KEY_A3", "PgUp", 0},
+    {"KEY_C1", "End", 0},
+    {"KEY_C3", "PgDn", 0},
+    {"KEY_FIND", "Home", 0},
+    {"KEY_SELECT", "End", 0},
     {"KEY_LL", "End", 0},
 };
 
 // Extended key names of terminfo: a stem and the xterm modifier number
 // ("kLFT5" is Ctrl+Left).
 const Curses_Key extended_stems[] = {
-    {"kUP", "Up", 0},   {"kDN", "Down", 0}, {"kLFT", "Left", 0}, {"kRIT", "Right", 0}, {"kHOM", "Home", 0},
-    {"kEND", "End", 0}, {"kPRV", "PgUp", 0}, {"kNXT", "PgDn", 0}, {"kIC", "Ins", 0},   {"kDC", "Del", 0},
+    {"kUP", "Up", 0},   {"kDN", "Down", 0},  {"kLFT", "Left", 0}, {"kRIT", "Right", 0}, {"kHOM", "Home", 0},
+    {"kEND", "End", 0}, {"kPRV", "PgUp", 0}, {"kNXT", "PgDn", 0}, {"kIC", "Ins", 0},    {"kDC", "Del", 0},
 };
 
 // A function key by number with the modifiers held (n counts from 1).
@@ -180,8 +194,8 @@ bool Curses_Key_Of(const char* name, const Bios_Row** row, std::uint8_t* modifie
     // Curses numbers F13-F24 as Shift, F25-F36 Ctrl, F37-F48 Ctrl+Shift,
     // F49-F60 Alt and F61 on Alt+Shift with F1-F12.
     if (std::sscanf(name, "KEY_F(%d%c", &number, &end) == 2 && end == ')' && number >= 1 && number <= 72) {
-        static const std::uint8_t group_modifiers[6] = {0, shift_held, ctrl_held, ctrl_held | shift_held,
-                                                       alt_held, alt_held | shift_held};
+        static const std::uint8_t group_modifiers[6] = {
+            0, shift_held, ctrl_held, ctrl_held | shift_held, alt_held, alt_held | shift_held};
         char key[16];
         std::snprintf(key, sizeof key, "F%d", (number - 1) % 12 + 1);
         *row = Bios_Row_Of(key);
@@ -233,8 +247,8 @@ enum Sequence_Read { COMPLETE, INCOMPLETE, MALFORMED };
 
 // Reads a sequence from input[at] on; *end is the index after it (after
 // the part read, when it is malformed or incomplete).
-Sequence_Read Read_Sequence(const Terminal_Input* input, std::size_t count, std::size_t at, Sequence* sequence,
-                            std::size_t* end) {
+Sequence_Read Read_Sequence(const Terminal_Input* input, std::size_t count, std::size_t at,
+                            Sequence* sequence, std::size_t* end) {
     *sequence = Sequence{};
     const std::size_t start = at;
     *end = at;
@@ -287,41 +301,73 @@ std::uint8_t Modifiers_Of(int parameter) {
 
 const char* Letter_Key(char final) {
     switch (final) {
-    case 'A': return "Up";
-    case 'B': return "Down";
-    case 'C': return "Right";
-    case 'D': return "Left";
-    case 'H': return "Home";
-    case 'F': return "End";
-    case 'P': return "F1";
-    case 'Q': return "F2";
-    case 'R': return "F3";
-    case 'S': return "F4";
-    default: return nullptr;
+        case 'A':
+            return "Up";
+        case 'B':
+            return "Down";
+        case 'C':
+            return "Right";
+        case 'D':
+            return "Left";
+        case 'H':
+            return "Home";
+        case 'F':
+            return "End";
+        case 'P':
+            return "F1";
+        case 'Q':
+            return "F2";
+        case 'R':
+            return "F3";
+        case 'S':
+            return "F4";
+        default:
+            return nullptr;
     }
 }
 
 const char* Tilde_Key(int number) {
     switch (number) {
-    case 1: case 7: return "Home";
-    case 2: return "Ins";
-    case 3: return "Del";
-    case 4: case 8: return "End";
-    case 5: return "PgUp";
-    case 6: return "PgDn";
-    case 11: return "F1";
-    case 12: return "F2";
-    case 13: return "F3";
-    case 14: return "F4";
-    case 15: return "F5";
-    case 17: return "F6";
-    case 18: return "F7";
-    case 19: return "F8";
-    case 20: return "F9";
-    case 21: return "F10";
-    case 23: return "F11";
-    case 24: return "F12";
-    default: return nullptr;
+        case 1:
+        case 7:
+            return "Home";
+        case 2:
+            return "Ins";
+        case 3:
+            return "Del";
+        case 4:
+        case 8:
+            return "End";
+        case 5:
+            return "PgUp";
+        case 6:
+            return "PgDn";
+        case 11:
+            return "F1";
+        case 12:
+            return "F2";
+        case 13:
+            return "F3";
+        case 14:
+            return "F4";
+        case 15:
+            return "F5";
+        case 17:
+            return "F6";
+        case 18:
+            return "F7";
+        case 19:
+            return "F8";
+        case 20:
+            return "F9";
+        case 21:
+            return "F10";
+        case 23:
+            return "F11";
+        case 24:
+            return "F12";
+        default:
+            return nullptr;
     }
 }
 
@@ -354,29 +400,38 @@ Terminal_Event Csi_Event(const Sequence& sequence, std::uint8_t buttons_held) {
     if (sequence.marker == '<') return Mouse_Report_Event(sequence, buttons_held);
     if (sequence.marker == '[') {
         // The Linux console: ESC [ [ A .. E are F1 .. F5.
-        if (sequence.final >= 'A' && sequence.final <= 'E') return Key_Event(Function_Key_Code(sequence.final - 'A' + 1, 0));
+        if (sequence.final >= 'A' && sequence.final <= 'E')
+            return Key_Event(Function_Key_Code(sequence.final - 'A' + 1, 0));
         return Terminal_Event{};
     }
     switch (sequence.final) {
-    case '~': case '^': case '$': case '@': {
-        std::uint8_t modifiers = Modifiers_Of(sequence.parameters >= 2 ? sequence.parameter[1] : 0);
-        if (sequence.final == '^') modifiers |= ctrl_held;
-        if (sequence.final == '$') modifiers |= shift_held;
-        if (sequence.final == '@') modifiers |= ctrl_held | shift_held;
-        const char* key = Tilde_Key(sequence.parameter[0]);
-        return key ? Key_Event(Bios_Code(Bios_Row_Of(key), modifiers)) : Terminal_Event{};
-    }
-    case 'a': return Key_Event(Bios_Code(Bios_Row_Of("Up"), shift_held));  // rxvt's shifted arrows
-    case 'b': return Key_Event(Bios_Code(Bios_Row_Of("Down"), shift_held));
-    case 'c': return Key_Event(Bios_Code(Bios_Row_Of("Right"), shift_held));
-    case 'd': return Key_Event(Bios_Code(Bios_Row_Of("Left"), shift_held));
-    case 'Z': return Key_Event(Bios_Code(Bios_Row_Of("Tab"), shift_held));
-    default: {
-        const char* key = Letter_Key(sequence.final);
-        if (!key) return Terminal_Event{};
-        std::uint8_t modifiers = Modifiers_Of(sequence.parameters >= 2 ? sequence.parameter[1] : 0);
-        return Key_Event(Bios_Code(Bios_Row_Of(key), modifiers));
-    }
+        case '~':
+        case '^':
+        case '$':
+        case '@': {
+            std::uint8_t modifiers = Modifiers_Of(sequence.parameters >= 2 ? sequence.parameter[1] : 0);
+            if (sequence.final == '^') modifiers |= ctrl_held;
+            if (sequence.final == '$') modifiers |= shift_held;
+            if (sequence.final == '@') modifiers |= ctrl_held | shift_held;
+            const char* key = Tilde_Key(sequence.parameter[0]);
+            return key ? Key_Event(Bios_Code(Bios_Row_Of(key), modifiers)) : Terminal_Event{};
+        }
+        case 'a':
+            return Key_Event(Bios_Code(Bios_Row_Of("Up"), shift_held));  // rxvt's shifted arrows
+        case 'b':
+            return Key_Event(Bios_Code(Bios_Row_Of("Down"), shift_held));
+        case 'c':
+            return Key_Event(Bios_Code(Bios_Row_Of("Right"), shift_held));
+        case 'd':
+            return Key_Event(Bios_Code(Bios_Row_Of("Left"), shift_held));
+        case 'Z':
+            return Key_Event(Bios_Code(Bios_Row_Of("Tab"), shift_held));
+        default: {
+            const char* key = Letter_Key(sequence.final);
+            if (!key) return Terminal_Event{};
+            std::uint8_t modifiers = Modifiers_Of(sequence.parameters >= 2 ? sequence.parameter[1] : 0);
+            return Key_Event(Bios_Code(Bios_Row_Of(key), modifiers));
+        }
     }
 }
 
@@ -384,7 +439,8 @@ Terminal_Event Csi_Event(const Sequence& sequence, std::uint8_t buttons_held) {
 // the keypad.
 Terminal_Event Ss3_Event(const Sequence& sequence, Code_Page code_page) {
     char final = sequence.final;
-    std::uint8_t modifiers = Modifiers_Of(sequence.parameters >= 1 ? sequence.parameter[sequence.parameters - 1] : 0);
+    std::uint8_t modifiers =
+        Modifiers_Of(sequence.parameters >= 1 ? sequence.parameter[sequence.parameters - 1] : 0);
     if (final >= 'a' && final <= 'd') {  // rxvt's Ctrl+arrows
         static const char* const arrows[] = {"Up", "Down", "Right", "Left"};
         return Key_Event(Bios_Code(Bios_Row_Of(arrows[final - 'a']), ctrl_held));
@@ -399,8 +455,8 @@ Terminal_Event Ss3_Event(const Sequence& sequence, Code_Page code_page) {
 }
 
 // Input that starts with Escape.
-std::size_t Decode_Escape(const Terminal_Input* input, std::size_t count, bool more_may_follow, Code_Page code_page,
-                          std::uint8_t buttons_held, Terminal_Event* event) {
+std::size_t Decode_Escape(const Terminal_Input* input, std::size_t count, bool more_may_follow,
+                          Code_Page code_page, std::uint8_t buttons_held, Terminal_Event* event) {
     const Terminal_Event escape = Key_Event(Bios_Row_Of("Esc")->normal);
     if (count == 1) {
         if (more_may_follow) return 0;
@@ -469,11 +525,17 @@ std::size_t Decode_Terminal_Input(const Terminal_Input* input, std::size_t count
     if (count == 0) return 0;
     const Terminal_Input& first = input[0];
     switch (first.kind) {
-    case Terminal_Input::KEY: *event = Key_Event(Curses_Key_Code(first.name, 0)); return 1;
-    case Terminal_Input::MOUSE: *event = Curses_Mouse_Event(first, buttons_held); return 1;
-    case Terminal_Input::CHARACTER: break;
+        case Terminal_Input::KEY:
+            *event = Key_Event(Curses_Key_Code(first.name, 0));
+            return 1;
+        case Terminal_Input::MOUSE:
+            *event = Curses_Mouse_Event(first, buttons_held);
+            return 1;
+        case Terminal_Input::CHARACTER:
+            break;
     }
-    if (first.character == 0x1B) return Decode_Escape(input, count, more_may_follow, code_page, buttons_held, event);
+    if (first.character == 0x1B)
+        return Decode_Escape(input, count, more_may_follow, code_page, buttons_held, event);
     *event = Character_Event(first.character, code_page);
     return 1;
 }

@@ -23,8 +23,9 @@ struct Terminal_Input {
 // What a piece of input means to the machine.
 struct Terminal_Event {
     enum Kind : std::uint8_t { NOTHING, KEY, MOUSE } kind;
-    std::uint8_t char_code, scan_code;   // KEY
-    std::uint8_t column, row, buttons;   // MOUSE: the cell, and the buttons held after it (bit 0 left, bit 1 right)
+    std::uint8_t char_code, scan_code;  // KEY
+    std::uint8_t column, row,
+        buttons;  // MOUSE: the cell, and the buttons held after it (bit 0 left, bit 1 right)
 };
 
 // Decodes the input at the front of the list into one event and returns

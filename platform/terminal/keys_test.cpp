@@ -48,17 +48,22 @@ std::string Decode_All(const std::vector<Terminal_Input>& units, Code_Page code_
     std::uint8_t buttons = 0;
     while (at < units.size()) {
         Terminal_Event event{};
-        std::size_t used = Decode_Terminal_Input(units.data() + at, units.size() - at, false, code_page, buttons, &event);
+        std::size_t used =
+            Decode_Terminal_Input(units.data() + at, units.size() - at, false, code_page, buttons, &event);
         if (used == 0) return events + " stuck";
         at += used;
         char text[32];
         switch (event.kind) {
-        case Terminal_Event::NOTHING: std::snprintf(text, sizeof text, "-"); break;
-        case Terminal_Event::KEY: std::snprintf(text, sizeof text, "%02X%02X", event.scan_code, event.char_code); break;
-        case Terminal_Event::MOUSE:
-            std::snprintf(text, sizeof text, "mouse %d,%d %d", event.column, event.row, event.buttons);
-            buttons = event.buttons;
-            break;
+            case Terminal_Event::NOTHING:
+                std::snprintf(text, sizeof text, "-");
+                break;
+            case Terminal_Event::KEY:
+                std::snprintf(text, sizeof text, "%02X%02X", event.scan_code, event.char_code);
+                break;
+            case Terminal_Event::MOUSE:
+                std::snprintf(text, sizeof text, "mouse %d,%d %d", event.column, event.row, event.buttons);
+                buttons = event.buttons;
+                break;
         }
         if (!events.empty()) events += " ";
         events += text;
@@ -109,7 +114,9 @@ TEST(Terminal_Keys, UnicodeBecomesTheCodePageByteOrIsDropped) {
 
 TEST(Terminal_Keys, CursesKeyNamesBecomeExtendedKeys) {
     Check_Cases({
-        {"arrows", {Key("KEY_UP"), Key("KEY_DOWN"), Key("KEY_LEFT"), Key("KEY_RIGHT")}, "4800 5000 4B00 4D00"},
+        {"arrows",
+         {Key("KEY_UP"), Key("KEY_DOWN"), Key("KEY_LEFT"), Key("KEY_RIGHT")},
+         "4800 5000 4B00 4D00"},
         {"editing keys",
          {Key("KEY_HOME"), Key("KEY_END"), Key("KEY_PPAGE"), Key("KEY_NPAGE"), Key("KEY_IC"), Key("KEY_DC")},
          "4700 4F00 4900 5100 5200 5300"},
@@ -119,20 +126,26 @@ TEST(Terminal_Keys, CursesKeyNamesBecomeExtendedKeys) {
         {"Ctrl+Shift+F1 is Ctrl+F1", {Key("KEY_F(37)")}, "5E00"},
         {"Alt+F1 and Alt+F10", {Key("KEY_F(49)"), Key("KEY_F(58)")}, "6800 7100"},
         {"F11 and F12", {Key("KEY_F(11)"), Key("KEY_F(12)")}, "8500 8600"},
-        {"Backspace, keypad Enter, Shift+Tab", {Key("KEY_BACKSPACE"), Key("KEY_ENTER"), Key("KEY_BTAB")},
+        {"Backspace, keypad Enter, Shift+Tab",
+         {Key("KEY_BACKSPACE"), Key("KEY_ENTER"), Key("KEY_BTAB")},
          "0E08 1C0D 0F00"},
         {"shifted arrows are the arrows", {Key("KEY_SLEFT"), Key("KEY_SR")}, "4B00 4800"},
         {"Find and Select are Home and End", {Key("KEY_FIND"), Key("KEY_SELECT")}, "4700 4F00"},
-        {"Ctrl+arrows by extended name", {Key("kLFT5"), Key("kRIT5"), Key("kUP5"), Key("kDN5")}, "7300 7400 8D00 9100"},
+        {"Ctrl+arrows by extended name",
+         {Key("kLFT5"), Key("kRIT5"), Key("kUP5"), Key("kDN5")},
+         "7300 7400 8D00 9100"},
         {"Alt+arrows by extended name", {Key("kLFT3"), Key("kUP3")}, "9B00 9800"},
         {"Ctrl+Home, Ctrl+PgDn, Alt+Del", {Key("kHOM5"), Key("kNXT5"), Key("kDC3")}, "7700 7600 A300"},
-        {"unknown names give nothing", {Key("KEY_F(0)"), Key("kLFT"), Key("KEY_HELP"), Key("kLFT52")}, "- - - -"},
+        {"unknown names give nothing",
+         {Key("KEY_F(0)"), Key("kLFT"), Key("KEY_HELP"), Key("kLFT52")},
+         "- - - -"},
     });
 }
 
 TEST(Terminal_Keys, RawEscapeSequencesOfCommonTerminals) {
     Check_Cases({
-        {"arrows, normal and application mode", Characters(U"\x1b[A\x1bOB\x1b[C\x1bOD"), "4800 5000 4D00 4B00"},
+        {"arrows, normal and application mode", Characters(U"\x1b[A\x1bOB\x1b[C\x1bOD"),
+         "4800 5000 4D00 4B00"},
         {"Home and End forms", Characters(U"\x1b[H\x1bOH\x1b[1~\x1b[7~\x1b[F\x1bOF\x1b[4~\x1b[8~"),
          "4700 4700 4700 4700 4F00 4F00 4F00 4F00"},
         {"Ins, Del, PgUp, PgDn", Characters(U"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"), "5200 5300 4900 5100"},
@@ -155,8 +168,15 @@ TEST(Terminal_Keys, EscapeAloneAndAltKeys) {
     Check_Cases({
         {"Escape alone", Characters(U"\x1b"), "011B"},
         {"two Escapes are two keys", Characters(U"\x1b\x1b"), "011B 011B"},
-        {"Alt+letter either case", Characters(U"\x1bx\x1bX\x1b" "a"), "2D00 2D00 1E00"},
-        {"Alt+digits", Characters(U"\x1b" "1\x1b" "0"), "7800 8100"},
+        {"Alt+letter either case",
+         Characters(U"\x1bx\x1bX\x1b"
+                    "a"),
+         "2D00 2D00 1E00"},
+        {"Alt+digits",
+         Characters(U"\x1b"
+                    "1\x1b"
+                    "0"),
+         "7800 8100"},
         {"Alt+minus, Alt+equals", Characters(U"\x1b-\x1b="), "8200 8300"},
         {"Alt+Enter, Alt+Backspace", Characters(U"\x1b\r\x1b\x7f"), "1C00 0E00"},
         {"Alt+[ and Alt+O when nothing follows", Characters(U"\x1b["), "1A00"},
@@ -164,13 +184,16 @@ TEST(Terminal_Keys, EscapeAloneAndAltKeys) {
         {"Escape before a key curses decoded is Alt", {Character(0x1B), Key("KEY_UP")}, "9800"},
         {"Alt+F1 as Escape and F1", {Character(0x1B), Key("KEY_F(1)")}, "6800"},
         {"Escape with a character without an Alt code", Characters(U"\x1b\x01"), "011B 1E01"},
-        {"Escape before a mouse event", {Character(0x1B), Mouse(3, 4, REPORT_MOUSE_POSITION)}, "011B mouse 3,4 0"},
+        {"Escape before a mouse event",
+         {Character(0x1B), Mouse(3, 4, REPORT_MOUSE_POSITION)},
+         "011B mouse 3,4 0"},
     });
 }
 
 TEST(Terminal_Keys, SequencesCutAtTheEndWaitWhenMoreMayFollow) {
-    for (const std::u32string& cut : {std::u32string(U"\x1b"), std::u32string(U"\x1b["), std::u32string(U"\x1b[1;5"),
-                                      std::u32string(U"\x1bO"), std::u32string(U"\x1b[<0;12")}) {
+    for (const std::u32string& cut :
+         {std::u32string(U"\x1b"), std::u32string(U"\x1b["), std::u32string(U"\x1b[1;5"),
+          std::u32string(U"\x1bO"), std::u32string(U"\x1b[<0;12")}) {
         std::vector<Terminal_Input> units = Characters(cut);
         Terminal_Event event{};
         EXPECT_EQ(Decode_Terminal_Input(units.data(), units.size(), true, CODE_PAGE_437, 0, &event), 0u)
@@ -179,7 +202,8 @@ TEST(Terminal_Keys, SequencesCutAtTheEndWaitWhenMoreMayFollow) {
     // Without more to come, a cut sequence is dropped whole.
     std::vector<Terminal_Input> units = Characters(U"\x1b[1;5");
     Terminal_Event event{};
-    EXPECT_EQ(Decode_Terminal_Input(units.data(), units.size(), false, CODE_PAGE_437, 0, &event), units.size());
+    EXPECT_EQ(Decode_Terminal_Input(units.data(), units.size(), false, CODE_PAGE_437, 0, &event),
+              units.size());
     EXPECT_EQ(event.kind, Terminal_Event::NOTHING);
 }
 
@@ -187,8 +211,8 @@ TEST(Terminal_Keys, SgrMouseReportsFollowTheButtons) {
     Check_Cases({
         {"left press and release", Characters(U"\x1b[<0;11;6M\x1b[<0;11;6m"), "mouse 10,5 1 mouse 10,5 0"},
         {"right press", Characters(U"\x1b[<2;1;1M"), "mouse 0,0 2"},
-        {"both held, then left let go",
-         Characters(U"\x1b[<0;5;5M\x1b[<2;5;5M\x1b[<0;5;5m"), "mouse 4,4 1 mouse 4,4 3 mouse 4,4 2"},
+        {"both held, then left let go", Characters(U"\x1b[<0;5;5M\x1b[<2;5;5M\x1b[<0;5;5m"),
+         "mouse 4,4 1 mouse 4,4 3 mouse 4,4 2"},
         {"middle button is no button", Characters(U"\x1b[<1;5;5M"), "mouse 4,4 0"},
         {"motion without buttons", Characters(U"\x1b[<35;20;3M"), "mouse 19,2 0"},
         {"motion says the left button is held", Characters(U"\x1b[<32;20;3M"), "mouse 19,2 1"},
@@ -203,7 +227,9 @@ TEST(Terminal_Keys, CursesMouseEventsFollowTheButtons) {
         {"press, move, release",
          {Mouse(7, 3, BUTTON1_PRESSED), Mouse(8, 3, REPORT_MOUSE_POSITION), Mouse(8, 3, BUTTON1_RELEASED)},
          "mouse 7,3 1 mouse 8,3 1 mouse 8,3 0"},
-        {"right press and release", {Mouse(1, 2, BUTTON3_PRESSED), Mouse(1, 2, BUTTON3_RELEASED)}, "mouse 1,2 2 mouse 1,2 0"},
+        {"right press and release",
+         {Mouse(1, 2, BUTTON3_PRESSED), Mouse(1, 2, BUTTON3_RELEASED)},
+         "mouse 1,2 2 mouse 1,2 0"},
         {"middle button ignored", {Mouse(1, 2, BUTTON2_PRESSED)}, "mouse 1,2 0"},
     });
 }

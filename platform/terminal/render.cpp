@@ -66,27 +66,27 @@ Cell_Look Look_Of_Attribute(std::uint8_t attribute, Colour_Mode mode) {
     const std::uint8_t foreground = attribute & 0x0F;
     const std::uint8_t background = attribute >> 4;
     switch (mode) {
-    case COLOURS_16:
-        look.foreground = static_cast<std::uint8_t>(curses_colour[foreground & 7] + (foreground & 8));
-        look.background = static_cast<std::uint8_t>(curses_colour[background & 7] + (background & 8));
-        break;
-    case COLOURS_8:
-    case COLOURS_8_BLINK:
-        look.foreground = curses_colour[foreground & 7];
-        look.background = curses_colour[background & 7];
-        look.bold = (foreground & 8) != 0;
-        look.blink = mode == COLOURS_8_BLINK && (background & 8) != 0;
-        break;
-    case MONOCHROME:
-        // As the monochrome adapter shows them: a light grey background is
-        // reverse video, blue ink on black is underlined, the intensity bit
-        // is bright. Black on black stays readable, dimmed (window shadows
-        // keep the characters under them visible).
-        look.reverse = (background & 7) == 7;
-        look.underline = !look.reverse && (foreground & 7) == 1;
-        look.dim = !look.reverse && (foreground & 7) == 0 && (background & 7) == 0;
-        look.bold = (foreground & 8) != 0 && !look.dim;
-        break;
+        case COLOURS_16:
+            look.foreground = static_cast<std::uint8_t>(curses_colour[foreground & 7] + (foreground & 8));
+            look.background = static_cast<std::uint8_t>(curses_colour[background & 7] + (background & 8));
+            break;
+        case COLOURS_8:
+        case COLOURS_8_BLINK:
+            look.foreground = curses_colour[foreground & 7];
+            look.background = curses_colour[background & 7];
+            look.bold = (foreground & 8) != 0;
+            look.blink = mode == COLOURS_8_BLINK && (background & 8) != 0;
+            break;
+        case MONOCHROME:
+            // As the monochrome adapter shows them: a light grey background is
+            // reverse video, blue ink on black is underlined, the intensity bit
+            // is bright. Black on black stays readable, dimmed (window shadows
+            // keep the characters under them visible).
+            look.reverse = (background & 7) == 7;
+            look.underline = !look.reverse && (foreground & 7) == 1;
+            look.dim = !look.reverse && (foreground & 7) == 0 && (background & 7) == 0;
+            look.bold = (foreground & 8) != 0 && !look.dim;
+            break;
     }
     return look;
 }
@@ -94,8 +94,9 @@ Cell_Look Look_Of_Attribute(std::uint8_t attribute, Colour_Mode mode) {
 Glyph_Fallback Fallback_Of_Glyph(char32_t glyph) {
     if (glyph >= 0x20 && glyph < 0x7F) return {0, static_cast<char>(glyph)};
     const Glyph_Stand_In* end = std::end(stand_ins);
-    const Glyph_Stand_In* found = std::lower_bound(
-        std::begin(stand_ins), end, glyph, [](const Glyph_Stand_In& entry, char32_t key) { return entry.glyph < key; });
+    const Glyph_Stand_In* found =
+        std::lower_bound(std::begin(stand_ins), end, glyph,
+                         [](const Glyph_Stand_In& entry, char32_t key) { return entry.glyph < key; });
     if (found != end && found->glyph == glyph) return {found->line_drawing, found->ascii};
     return {0, '?'};
 }

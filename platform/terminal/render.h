@@ -8,10 +8,10 @@
 
 // What the terminal can do with colour.
 enum Colour_Mode : std::uint8_t {
-    COLOURS_16,        // sixteen colours: bright foregrounds and backgrounds
-    COLOURS_8,         // eight: bright foregrounds through bold, no bright backgrounds
-    COLOURS_8_BLINK,   // eight, and blink shows a bright background (the Linux console)
-    MONOCHROME,        // none, or NO_COLOR: normal, bright, reverse, underline
+    COLOURS_16,       // sixteen colours: bright foregrounds and backgrounds
+    COLOURS_8,        // eight: bright foregrounds through bold, no bright backgrounds
+    COLOURS_8_BLINK,  // eight, and blink shows a bright background (the Linux console)
+    MONOCHROME,       // none, or NO_COLOR: normal, bright, reverse, underline
 };
 
 struct Cell_Look {

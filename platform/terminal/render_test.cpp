@@ -17,8 +17,8 @@ std::string Describe(const Cell_Look& look, Colour_Mode mode) {
         std::snprintf(text, sizeof text, "%s%s%s%s", look.bold ? "bold " : "", look.reverse ? "reverse " : "",
                       look.underline ? "underline " : "", look.dim ? "dim " : "");
     else
-        std::snprintf(text, sizeof text, "fg %d bg %d%s%s", look.foreground, look.background, look.bold ? " bold" : "",
-                      look.blink ? " blink" : "");
+        std::snprintf(text, sizeof text, "fg %d bg %d%s%s", look.foreground, look.background,
+                      look.bold ? " bold" : "", look.blink ? " blink" : "");
     std::string described = text;
     if (!described.empty() && described.back() == ' ') described.pop_back();
     return described.empty() ? "normal" : described;
@@ -82,7 +82,8 @@ TEST(Terminal_Render, EveryGlyphOfTheCodePagesHasAnAsciiStandIn) {
             char32_t glyph = Code_Page_Glyph(page, static_cast<std::uint8_t>(byte));
             Glyph_Fallback fallback = Fallback_Of_Glyph(glyph);
             bool blank_glyph = glyph == U' ' || glyph == 0x00A0;
-            EXPECT_TRUE((fallback.ascii > ' ' && fallback.ascii < 0x7F) || (blank_glyph && fallback.ascii == ' '))
+            EXPECT_TRUE((fallback.ascii > ' ' && fallback.ascii < 0x7F) ||
+                        (blank_glyph && fallback.ascii == ' '))
                 << "page " << int(page) << " byte " << std::hex << byte;
             if (glyph != U'?' && glyph != U'¿') {
                 EXPECT_NE(fallback.ascii, '?') << "page " << int(page) << " byte " << std::hex << byte;
@@ -90,7 +91,8 @@ TEST(Terminal_Render, EveryGlyphOfTheCodePagesHasAnAsciiStandIn) {
         }
         // Every frame and separator glyph of code page 437 (B3h-DAh) has a line-drawing letter.
         for (int byte = 0xB3; byte <= 0xDA; ++byte)
-            EXPECT_NE(Fallback_Of_Glyph(Code_Page_Glyph(page, static_cast<std::uint8_t>(byte))).line_drawing, 0)
+            EXPECT_NE(Fallback_Of_Glyph(Code_Page_Glyph(page, static_cast<std::uint8_t>(byte))).line_drawing,
+                      0)
                 << "page " << int(page) << " byte " << std::hex << byte;
     }
 }

@@ -49,6 +49,9 @@ bool termios_found = false;
 constexpr char reset_sequence[] =
     "\033[?1003l\033[?1006l\033[?1000l\033[?1036l\033[?1036r\033[?1l\033>\033[0m\033[?25h\033[?1049l";
 
+// xterm's own setting of Alt as Escape, saved at the start.
+constexpr char alt_mode_back[] = "\033[?1036l\033[?1036r";
+
 SCREEN* screen = nullptr;
 std::FILE* tty_in = nullptr;
 std::FILE* tty_out = nullptr;
@@ -394,6 +397,34 @@ void Answer_Signals() {
     if (resized) Resize_Terminal();
 }
 
+// A key code of curses as input: the pointer's events (a click as a press
+// and a release), a resize, or a key by its curses name.
+void Take_Curses_Code(wint_t code) {
+    Terminal_Input input{};
+    if (code == KEY_RESIZE) {
+        Repaint();
+        return;
+    }
+    if (code == KEY_MOUSE) {
+        MEVENT mouse{};
+        if (getmouse(&mouse) != OK) return;
+        input.kind = Terminal_Input::MOUSE;
+        input.column = mouse.x;
+        input.row = mouse.y;
+        std::uint64_t states[2];
+        int count = Split_Mouse_Clicks(mouse.bstate, states);
+        for (int i = 0; i < count && pending_count < input_room; ++i) {
+            input.mouse_state = states[i];
+            pending[pending_count++] = input;
+        }
+        return;
+    }
+    input.kind = Terminal_Input::KEY;
+    const char* name = keyname(static_cast<int>(code));
+    std::snprintf(input.name, sizeof input.name, "%s", name ? name : "");
+    pending[pending_count++] = input;
+}
+
 // Takes everything curses has ready, without waiting.
 void Read_Available() {
     wtimeout(stdscr, 0);
@@ -401,34 +432,13 @@ void Read_Available() {
         wint_t code = 0;
         int kind = wget_wch(stdscr, &code);
         if (kind == ERR) break;
-        Terminal_Input input{};
         if (kind == KEY_CODE_YES) {
-            if (code == KEY_RESIZE) {
-                Repaint();
-                continue;
-            }
-            if (code == KEY_MOUSE) {
-                MEVENT mouse{};
-                if (getmouse(&mouse) != OK) continue;
-                input.kind = Terminal_Input::MOUSE;
-                input.column = mouse.x;
-                input.row = mouse.y;
-                std::uint64_t states[2];
-                int count = Split_Mouse_Clicks(mouse.bstate, states);
-                for (int i = 0; i < count && pending_count < input_room; ++i) {
-                    input.mouse_state = states[i];
-                    pending[pending_count++] = input;
-                }
-                continue;
-            } else {
-                input.kind = Terminal_Input::KEY;
-                const char* name = keyname(static_cast<int>(code));
-                std::snprintf(input.name, sizeof input.name, "%s", name ? name : "");
-            }
-        } else {
-            input.kind = Terminal_Input::CHARACTER;
-            input.character = static_cast<char32_t>(code);
+            Take_Curses_Code(code);
+            continue;
         }
+        Terminal_Input input{};
+        input.kind = Terminal_Input::CHARACTER;
+        input.character = static_cast<char32_t>(code);
         pending[pending_count++] = input;
     }
 }
@@ -554,7 +564,7 @@ void Terminal_Close() {
     }
     curs_set(1);
     endwin();
-    Write_All(tty_fd, "\033[?1036l\033[?1036r", 16);
+    Write_All(tty_fd, alt_mode_back, sizeof alt_mode_back - 1);
     delscreen(screen);
     screen = nullptr;
     if (termios_found) tcsetattr(tty_fd, TCSANOW, &found_termios);
@@ -588,5 +598,5 @@ bool Terminal_Item_Cursor(std::uint8_t* column, std::uint8_t* row) {
     return true;
 }
 
-const Device terminal_device = {Terminal_Open,     Terminal_Show,        Terminal_Poll, Terminal_Clock,
-                                Posix_Free_Space,  Posix_Equipment_Byte, Terminal_Close};
+const Device terminal_device = {Terminal_Open,    Terminal_Show,        Terminal_Poll, Terminal_Clock,
+                                Posix_Free_Space, Posix_Equipment_Byte, Terminal_Close};

@@ -56,7 +56,8 @@ void Report(const char* format, ...) {
 // A line of text into the cells from a column, in one attribute.
 void Write_Text(std::uint8_t column, std::uint8_t row, const char* text, std::uint8_t attribute) {
     for (; *text; ++text, ++column)
-        Platform_Write_Cell(column, row, static_cast<std::uint16_t>(attribute << 8 | static_cast<std::uint8_t>(*text)));
+        Platform_Write_Cell(column, row,
+                            static_cast<std::uint16_t>(attribute << 8 | static_cast<std::uint8_t>(*text)));
 }
 
 // The program's loop: reports every pointer change and key, until "q".
@@ -152,7 +153,8 @@ public:
             report_fd = channel[1];
             rlimit no_core{0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
-            for (const char* name : {"LC_ALL", "LC_CTYPE", "NO_COLOR", "VX_CURSOR", "VXNET", "VX_REPLAY", "COLUMNS", "LINES"})
+            for (const char* name :
+                 {"LC_ALL", "LC_CTYPE", "NO_COLOR", "VX_CURSOR", "VXNET", "VX_REPLAY", "COLUMNS", "LINES"})
                 unsetenv(name);
             setenv("TERM", "xterm-256color", 1);
             setenv("LANG", "C.UTF-8", 1);
@@ -243,7 +245,9 @@ public:
         return done ? status : -1;
     }
 
-    void Type(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void Type(const std::string& bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
 
     void Resize(int new_columns, int new_rows) {
         columns = new_columns;
@@ -302,7 +306,8 @@ public:
     bool Line_Mode() const {
         termios modes{};
         if (tcgetattr(master, &modes) != 0) return false;
-        return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_lflag & ISIG) && (modes.c_oflag & OPOST);
+        return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_lflag & ISIG) &&
+               (modes.c_oflag & OPOST);
     }
 
     // The terminal is back as the shell had it.
@@ -366,10 +371,14 @@ TEST(Terminal_Device, ShowsTheCellsThroughTheCodePageInSixteenColours) {
     EXPECT_EQ(terminal.Cursor().row, 3);
     EXPECT_TRUE(terminal.cursor_visible);
     terminal.Type("h");
-    ASSERT_TRUE(terminal.Wait_For([&] { return !terminal.cursor_visible; })) << "the hidden shape hides the cursor";
+    ASSERT_TRUE(terminal.Wait_For([&] { return !terminal.cursor_visible; }))
+        << "the hidden shape hides the cursor";
+    EXPECT_NE(terminal.output.find("\x1b[?1036s\x1b[?1036h"), std::string::npos) << "Alt arrives as Escape";
     terminal.Type("q");
     EXPECT_EQ(terminal.Wait_For_Exit(), 0);
     terminal.Expect_Restored();
+    EXPECT_NE(terminal.output.rfind("\x1b[?1036l\x1b[?1036r"), std::string::npos)
+        << "the Alt setting comes back";
 }
 
 TEST(Terminal_Device, SendsOnlyTheCellsThatChanged) {
@@ -414,13 +423,18 @@ TEST(Terminal_Device, KeysArriveAsBiosCodes) {
         {"\x1b[4~", "00 4F"},
         {"\x1b[3~", "00 53"},
         {"\x1bx", "00 2D"},
-        {"\x1b" "5", "00 7C"},
-        {"\xc3\xa9", "82 00"},         // é in code page 437
-        {"\xe2\x82\xac" "b", "62 00"},  // the euro sign is dropped
+        {"\x1b"
+         "5",
+         "00 7C"},
+        {"\xc3\xa9", "82 00"},  // é in code page 437
+        {"\xe2\x82\xac"
+         "b",
+         "62 00"},  // the euro sign is dropped
     };
     for (const Case& c : cases) {
         terminal.Type(c.typed);
-        EXPECT_EQ(terminal.Next_Report(), std::string("key ") + c.reports) << "typed " << ::testing::PrintToString(c.typed);
+        EXPECT_EQ(terminal.Next_Report(), std::string("key ") + c.reports)
+            << "typed " << ::testing::PrintToString(c.typed);
     }
     // Escape alone arrives at once, not after the usual second of curses.
     auto typed = Clock::now();
@@ -444,12 +458,22 @@ TEST(Terminal_Device, KeysOfOtherTerminalsArriveAsBiosCodes) {
         std::vector<std::pair<const char*, const char*>> keys;  // typed, reported
     } cases[] = {
         {"linux",
-         {{"\x1b[[A", "00 3B"}, {"\x1b[[E", "00 3F"}, {"\x1b[1~", "00 47"}, {"\x1b[4~", "00 4F"}, {"\x1b[A", "00 48"},
+         {{"\x1b[[A", "00 3B"},
+          {"\x1b[[E", "00 3F"},
+          {"\x1b[1~", "00 47"},
+          {"\x1b[4~", "00 4F"},
+          {"\x1b[A", "00 48"},
           {"\x1b[25~", "00 54"}}},
         {"screen",
-         {{"\x1bOA", "00 48"}, {"\x1b[1;5D", "00 73"}, {"\x1b[1~", "00 47"}, {"\x1bOP", "00 3B"}, {"\x1b[1;2P", "00 54"}}},
-        {"tmux-256color", {{"\x1b[1;5D", "00 73"}, {"\x1b[1~", "00 47"}, {"\x1b[4~", "00 4F"}, {"\x1b[1;3A", "00 98"}}},
-        {"rxvt-unicode", {{"\x1b[7~", "00 47"}, {"\x1bOd", "00 73"}, {"\x1b[11~", "00 3B"}, {"\x1b[8~", "00 4F"}}},
+         {{"\x1bOA", "00 48"},
+          {"\x1b[1;5D", "00 73"},
+          {"\x1b[1~", "00 47"},
+          {"\x1bOP", "00 3B"},
+          {"\x1b[1;2P", "00 54"}}},
+        {"tmux-256color",
+         {{"\x1b[1;5D", "00 73"}, {"\x1b[1~", "00 47"}, {"\x1b[4~", "00 4F"}, {"\x1b[1;3A", "00 98"}}},
+        {"rxvt-unicode",
+         {{"\x1b[7~", "00 47"}, {"\x1bOd", "00 73"}, {"\x1b[11~", "00 3B"}, {"\x1b[8~", "00 4F"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term);
@@ -459,7 +483,8 @@ TEST(Terminal_Device, KeysOfOtherTerminalsArriveAsBiosCodes) {
         ASSERT_TRUE(terminal.Wait_For_Report("mouse"));
         for (const auto& [typed, reported] : c.keys) {
             terminal.Type(typed);
-            EXPECT_EQ(terminal.Next_Report(), std::string("key ") + reported) << ::testing::PrintToString(typed);
+            EXPECT_EQ(terminal.Next_Report(), std::string("key ") + reported)
+                << ::testing::PrintToString(typed);
         }
     }
 }
@@ -468,7 +493,9 @@ TEST(Terminal_Device, MouseReportsBecomePointerCells) {
     Pty_Terminal terminal(80, 25);
     terminal.Start({});
     ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
-    EXPECT_EQ(terminal.mouse_mode, VTERM_PROP_MOUSE_MOVE) << "motion reporting is on\n" << ::testing::PrintToString(terminal.output.substr(0, 300));
+    EXPECT_EQ(terminal.mouse_mode, VTERM_PROP_MOUSE_MOVE)
+        << "motion reporting is on\n"
+        << ::testing::PrintToString(terminal.output.substr(0, 300));
     // Positions in driver units: a cell is 8 by 8.
     terminal.Type("\x1b[<35;11;6M");
     EXPECT_TRUE(terminal.Wait_For_Report("mouse 80 40 0"));
@@ -540,7 +567,8 @@ TEST(Terminal_Device, ScreenSizeIsReadOnceAndAResizeRepaints) {
     ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
     terminal.Blank();
     terminal.Resize(90, 28);
-    EXPECT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << "repainted after the resize\n" << terminal.Screen();
+    EXPECT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << "repainted after the resize\n"
+                                                            << terminal.Screen();
     EXPECT_TRUE(terminal.Wait_For_Row(0, "Hello"));
     terminal.Type("s");
     EXPECT_TRUE(terminal.Wait_For_Report("size 100 30")) << "the geometry stays as it was at start";
@@ -565,6 +593,16 @@ TEST(Terminal_Device, AnIdleWaitUsesNoProcessorTime) {
     long before = Ticks();
     terminal.Pump(milliseconds(1500));
     EXPECT_LE(Ticks() - before, 3) << "clock ticks of processor time in 1.5 s of waiting";
+}
+
+std::vector<std::string> Files_In(const char* directory) {
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(directory)) {
+        while (dirent* entry = readdir(listing))
+            if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+        closedir(listing);
+    }
+    return names;
 }
 
 TEST(Terminal_Device, LeavesTheTerminalAsFoundOnSignals) {
@@ -597,22 +635,19 @@ TEST(Terminal_Device, LeavesTheTerminalAsFoundOnSignals) {
             EXPECT_EQ(WTERMSIG(status), c.signal_number);
         }
         terminal.Expect_Restored();
+        std::vector<std::string> left = Files_In(directory);
         if (c.ends_with_code) {
-            DIR* listing = opendir(directory);
-            ASSERT_NE(listing, nullptr);
-            int files = 0;
-            while (dirent* entry = readdir(listing))
-                if (entry->d_name[0] != '.') ++files;
-            closedir(listing);
-            EXPECT_EQ(files, 0) << "the half-written file is removed";
+            EXPECT_TRUE(left.empty()) << "the half-written file is removed";
         }
+        for (const std::string& name : left) unlink((std::string(directory) + "/" + name).c_str());
     }
-    std::system((std::string("rm -rf ") + directory).c_str());
+    rmdir(directory);
 }
 
 // The program as a shell runs it: a job in its own process group in the
-// foreground of the terminal, so that a stop really stops it. The session
-// leader above it reports the job's number and whether it stopped or went on.
+// foreground of the terminal, so that a stop really stops it. The process
+// above it, as the shell would, reports the job's number and whether it
+// stopped or went on.
 void Program_As_Job() {
     pid_t job = fork();
     if (job == 0) {
@@ -651,14 +686,57 @@ TEST(Terminal_Device, InterruptKeysAreIgnoredAndAStopGivesTheTerminalBack) {
     terminal.Expect_Restored();
     kill(job, SIGCONT);
     ASSERT_TRUE(terminal.Wait_For_Report("continued"));
-    ASSERT_TRUE(terminal.Wait_For([&] { return terminal.alternate_screen && terminal.mouse_mode == VTERM_PROP_MOUSE_MOVE; }))
-        << "modes back after the stop";
-    EXPECT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << "repainted after the stop\n" << terminal.Screen();
+    ASSERT_TRUE(terminal.Wait_For([&] {
+        return terminal.alternate_screen && terminal.mouse_mode == VTERM_PROP_MOUSE_MOVE;
+    })) << "modes back after the stop";
+    EXPECT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << "repainted after the stop\n"
+                                                            << terminal.Screen();
     terminal.Type("a");
     EXPECT_TRUE(terminal.Wait_For_Report("key 61"));
     terminal.Type("q");
     EXPECT_EQ(terminal.Wait_For_Exit(), 0);
     terminal.Expect_Restored();
+}
+
+TEST(Terminal_Device, WithoutAUsableTerminalTheProgramEndsWithAReport) {
+    // An unknown terminal type.
+    {
+        Pty_Terminal terminal(80, 25);
+        terminal.Start({{"TERM", "no-such-terminal"}});
+        int status = terminal.Wait_For_Exit();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(terminal.output.find("the terminal type (TERM) is not known"), std::string::npos)
+            << terminal.output;
+    }
+    // No controlling terminal at all.
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setsid();
+        dup2(errors[1], STDERR_FILENO);
+        int code = 0;
+        try {
+            Machine_Start(CODE_PAGE_437, &terminal_device);
+        } catch (const Process_End& end) {
+            code = Platform_Finish(end.code);
+        }
+        _exit(code);
+    }
+    close(errors[1]);
+    std::string report;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(errors[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, static_cast<std::size_t>(got));
+    close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(report, "vorlix: cannot open the terminal (/dev/tty)\n");
 }
 
 TEST(Terminal_Device, ClosingTwiceIsHarmless) {
@@ -724,12 +802,10 @@ TEST(Terminal_Wait, BlocksUntilTheNextMinuteUnlessItIsAlreadyNew) {
         int expected;
         int known_after;
     } cases[] = {
-        {600, 600, 0, 0, 60005, 600},
-        {600, 600, 59, 999, 6, 600},
-        {600, 600, 30, 500, 29505, 600},
-        {600, 600, 60, 500, 1, 600},   // a leap second
-        {601, 600, 0, 2, 0, 601},      // the minute turned since the program looked
-        {0, -1, 10, 0, 0, 0},          // before the first look
+        {600, 600, 0, 0, 60005, 600}, {600, 600, 59, 999, 6, 600}, {600, 600, 30, 500, 29505, 600},
+        {600, 600, 60, 500, 1, 600},  // a leap second
+        {601, 600, 0, 2, 0, 601},     // the minute turned since the program looked
+        {0, -1, 10, 0, 0, 0},         // before the first look
     };
     for (const Case& c : cases) {
         int known = c.known;

@@ -1,0 +1,180 @@
+// The scripted machine of the fuzz targets.
+#include "fuzz/fuzz_machine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "core/handoff.h"
+#include "exec/variables.h"
+#include "input/events.h"
+#include "platform/device.h"
+#include "screen/background.h"
+#include "screen/boxes.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+#include "script/tree.h"
+
+namespace {
+
+std::uint8_t fuzz_columns = 80, fuzz_rows = 25, fuzz_mode = 3;
+std::deque<Fuzz_Input> fuzz_queue;
+Clock_Reading fuzz_clock{9, 0, 1, 1, 5};
+bool files_confined = false;
+
+void Fuzz_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode) {
+    *columns = fuzz_columns;
+    *rows = fuzz_rows;
+    *mode = fuzz_mode;
+}
+
+void Fuzz_Show() {}
+
+void Fuzz_Poll(bool wait) {
+    if (!wait) return;
+    if (fuzz_queue.empty()) Platform_Exit(124);
+    Fuzz_Input input = fuzz_queue.front();
+    fuzz_queue.pop_front();
+    switch (input.kind) {
+    case Fuzz_Input::KEY: Machine_Push_Key(input.a, input.b); break;
+    case Fuzz_Input::MOUSE: Machine_Mouse_Cell(input.a, input.b, input.c); break;
+    case Fuzz_Input::MINUTE:
+        if (++fuzz_clock.minute == 60) {
+            fuzz_clock.minute = 0;
+            fuzz_clock.hour = static_cast<std::uint8_t>((fuzz_clock.hour + 1) % 24);
+        }
+        break;
+    }
+}
+
+void Fuzz_Clock(Clock_Reading* now) { *now = fuzz_clock; }
+
+// The current drive and C: answer, a formatted diskette sits in A:, the
+// rest fail.
+bool Fuzz_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster, std::uint16_t* free_clusters,
+                     std::uint16_t* bytes_per_sector) {
+    if (drive != 0 && drive != 1 && drive != 3) return false;
+    Posix_Space_To_Query(drive == 1 ? 1457664 : 40u << 20, sectors_per_cluster, free_clusters, bytes_per_sector);
+    return true;
+}
+
+// Two diskette drives.
+std::uint8_t Fuzz_Equipment_Byte() { return 0x41; }
+
+void Fuzz_Close() {}
+
+const Device fuzz_device = {Fuzz_Open,       Fuzz_Show,           Fuzz_Poll, Fuzz_Clock,
+                            Fuzz_Free_Space, Fuzz_Equipment_Byte, Fuzz_Close};
+
+void Reset_Every_Area() {
+    Reset_Tree();
+    Reset_Video();
+    Reset_Background();
+    Reset_Windows();
+    Reset_Boxes();
+    Reset_Events();
+    Release_Variables();
+    Reset_Handoff();
+}
+
+// Names a file inside the scratch directory: relative, never climbing out.
+bool Inside_Scratch(const char* name) {
+    if (!name || name[0] == '/') return false;
+    for (const char* at = name; (at = std::strstr(at, "..")) != nullptr; at += 2)
+        if ((at == name || at[-1] == '/') && (at[2] == 0 || at[2] == '/')) return false;
+    return true;
+}
+
+}  // namespace
+
+// The program opens files through fopen; the fuzz targets link with
+// --wrap=fopen so that, while confined, only the scratch directory opens.
+extern "C" std::FILE* __real_fopen(const char* name, const char* mode);
+extern "C" std::FILE* __wrap_fopen(const char* name, const char* mode) {
+    if (files_confined && !Inside_Scratch(name)) return nullptr;
+    return __real_fopen(name, mode);
+}
+
+const std::string& Fuzz_Scratch() {
+    static const std::string path = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vorlix-fuzz.XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        if (!mkdtemp(name.data()) || chdir(name.data()) != 0) std::abort();
+        return std::string(name.data());
+    }();
+    return path;
+}
+
+std::string Fuzz_File(const char* name) { return Fuzz_Scratch() + "/" + name; }
+
+void Fuzz_Write_File(const char* name, const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = __real_fopen(Fuzz_File(name).c_str(), "wb");
+    if (!file) std::abort();
+    if (size) std::fwrite(data, 1, size, file);
+    std::fclose(file);
+}
+
+void Fuzz_Start_Machine(std::uint8_t columns, std::uint8_t rows, std::uint8_t mode) {
+    fuzz_columns = columns;
+    fuzz_rows = rows;
+    fuzz_mode = mode;
+    fuzz_queue.clear();
+    fuzz_clock = {9, 0, 1, 1, 5};
+    Machine_Start(CODE_PAGE_437, &fuzz_device);
+    Reset_Every_Area();
+}
+
+void Fuzz_Queue(const Fuzz_Input& input) { fuzz_queue.push_back(input); }
+
+Fuzz_Input Fuzz_Input_Of(std::uint8_t choice) {
+    static const Fuzz_Input table[] = {
+        {Fuzz_Input::KEY, 0x0D, 0x1C},   // Enter
+        {Fuzz_Input::KEY, 0x1B, 0x01},   // Esc
+        {Fuzz_Input::KEY, 0, 0x48},      // Up
+        {Fuzz_Input::KEY, 0, 0x50},      // Down
+        {Fuzz_Input::KEY, 0, 0x47},      // Home
+        {Fuzz_Input::KEY, 0, 0x4F},      // End
+        {Fuzz_Input::KEY, 0, 0x4B},      // Left
+        {Fuzz_Input::KEY, 0, 0x4D},      // Right
+        {Fuzz_Input::KEY, 0x08, 0x0E},   // Backspace
+        {Fuzz_Input::KEY, 0x09, 0x0F},   // Tab
+        {Fuzz_Input::KEY, 0, 0x53},      // Del
+        {Fuzz_Input::KEY, 0, 0x3B},      // F1
+        {Fuzz_Input::KEY, 0, 0x3C},      // F2
+        {Fuzz_Input::KEY, 0, 0x44},      // F10
+        {Fuzz_Input::KEY, 0, 0x2D},      // Alt+X
+        {Fuzz_Input::KEY, 'a', 0x1E},
+        {Fuzz_Input::KEY, 'Z', 0x2C},
+        {Fuzz_Input::KEY, '1', 0x02},
+        {Fuzz_Input::KEY, '2', 0x03},
+        {Fuzz_Input::KEY, ' ', 0x39},
+        {Fuzz_Input::KEY, 'y', 0x15},
+        {Fuzz_Input::KEY, '%', 0x06},
+        {Fuzz_Input::KEY, 0x84, 0},      // a code-page letter
+        {Fuzz_Input::MINUTE, 0, 0},
+        {Fuzz_Input::MOUSE, 0, 0, 0},
+        {Fuzz_Input::MOUSE, 40, 12, 1},
+        {Fuzz_Input::MOUSE, 40, 12, 0},
+        {Fuzz_Input::MOUSE, 10, 5, 1},
+        {Fuzz_Input::MOUSE, 10, 5, 0},
+        {Fuzz_Input::MOUSE, 79, 24, 2},
+        {Fuzz_Input::MOUSE, 79, 24, 0},
+        {Fuzz_Input::MOUSE, 3, 24, 1},
+    };
+    return table[choice % (sizeof table / sizeof table[0])];
+}
+
+void Fuzz_Confine_Files(bool confined) { files_confined = confined; }
+
+void Fuzz_End_Run() {
+    files_confined = false;
+    Machine_Drop_Created_Files();
+    Reset_Every_Area();
+}

@@ -1,0 +1,46 @@
+// The script loader on arbitrary bytes: the bytes are the menu script (and
+// a second file it may include), loaded after the start-up steps that come
+// before it, and the start screen is built from what was loaded. An input
+// of odd length is a re-entry whose hand-off batch file holds the same
+// bytes, so that the window path is read back against the tree they made.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/handoff.h"
+#include "core/spine.h"
+#include "fuzz/fuzz_machine.h"
+#include "input/events.h"
+#include "screen/video.h"
+#include "script/loader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Fuzz_Write_File("menu.mnu", data, size);
+    Fuzz_Write_File("inc.mnu", data, size);
+    bool re_entry = size % 2 == 1;
+    bool mono = size % 4 >= 2;
+    if (re_entry) Fuzz_Write_File("MENU.BAT", data, size);
+    setenv("t", Fuzz_File(re_entry ? "MENU.BAT" : "MENU.TMP").c_str(), 1);
+
+    Fuzz_Start_Machine(80, 25, 3);
+    Fuzz_Confine_Files(true);
+    int code = Fuzz_Exit_Code_Of([mono] {
+        Get_Video_Info(mono ? "mono" : "");
+        Set_Up_Mouse();
+        Set_Up_Enviroment();
+        Parse("menu.mnu");
+        Set_Up_Screen();
+    });
+    Fuzz_End_Run();
+    // Loading ends in a fatal report (1), waits for a key in an error box
+    // (124), or returns with the start screen built.
+    if (code != -1 && code != 1 && code != 124) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Fuzz_Scratch();
+    unsetenv("VXENV");
+    unsetenv("VX_REPLAY");
+    return 0;
+}
