@@ -68,12 +68,12 @@ TEST_F(Launcher_Test, RunsTheHandOffInItsOwnShellAndStartsAgain) {
     EXPECT_EQ(directory.rfind(scratch.File("tmp/vxrun."), 0), 0u) << directory;
     std::string dev_null = "stdout=/dev/null";
     EXPECT_EQ(Log(),
-              "start 1: args=menu.mnu color t=" + directory + "/MENU.TMP " + dev_null + " pwd=" + scratch.path +
+              "start 1: args=" + scratch.path + "/menu.mnu color t=" + directory + "/MENU.TMP " + dev_null + " pwd=" + scratch.path +
                   " item=\n"
-                  "start 2: args=menu.mnu color t=" + directory + "/MENU.BAT " + dev_null + " pwd=" +
+                  "start 2: args=" + scratch.path + "/menu.mnu color t=" + directory + "/MENU.BAT " + dev_null + " pwd=" +
                   scratch.path + "/sub item=one\n"
                   "found @REM   Temporary file for Vorlix :AJ\n"
-                  "start 3: args=menu.mnu color t=" + directory + "/MENU.BAT " + dev_null + " pwd=" +
+                  "start 3: args=" + scratch.path + "/menu.mnu color t=" + directory + "/MENU.BAT " + dev_null + " pwd=" +
                   scratch.path + "/sub item=one\n"
                   "found @REM   Temporary file for Vorlix :AJ\n");
     EXPECT_EQ(File_Bytes(scratch.File("sub/ran.txt")), "ran\n");  // no CR reached sh

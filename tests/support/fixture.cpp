@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 
+#include "core/handoff.h"
 #include "exec/variables.h"
 #include "input/events.h"
 #include "platform/device.h"
@@ -81,6 +82,7 @@ void Start_Fake_Machine(std::uint8_t columns, std::uint8_t rows, std::uint8_t mo
     Reset_Boxes();
     Reset_Events();
     Release_Variables();
+    Reset_Handoff();
 }
 
 void Fake_Key(std::uint8_t char_code, std::uint8_t scan_code) {
