@@ -125,12 +125,8 @@ void Main_Loop() {
 
 void Dispatch_Event() {
     if (event.type == 8) Scan_For_Letter(event.key);
+    if (Move_Selection()) return;
     switch (event.type) {
-    case 1: Select(Previous_Item()); break;
-    case 2: Select(Next_Item()); break;
-    case 3: Select(Home_Item()); break;
-    case 4: Select(End_Item()); break;
-    case 5: Select(Number_To_Item(event.key)); break;
     case 6:
     case 7: Close_Or_Ask(); break;
     case 10:

@@ -125,12 +125,8 @@ std::uint8_t Do_Query_Window(Menu* menu) {
     for (;;) {
         Wait_For_Event();
         if (event.type == 8) Scan_For_Letter(event.key);
+        if (Move_Selection()) continue;
         switch (event.type) {
-        case 1: Select(Previous_Item()); break;
-        case 2: Select(Next_Item()); break;
-        case 3: Select(Home_Item()); break;
-        case 4: Select(End_Item()); break;
-        case 5: Select(Number_To_Item(event.key)); break;
         case 7:
         case 10:
         case 11: {

@@ -3,6 +3,8 @@
 // without lines) are passed over by all but the last.
 #include "input/navigation.h"
 
+#include "input/events.h"
+#include "screen/windows.h"
 #include "script/tree.h"
 
 Item* Home_Item() {
@@ -45,4 +47,15 @@ Item* Number_To_Item(std::uint8_t n) {
     while (item->number < n && item->next_item) item = item->next_item;
     while (item->number > n && item->previous_item) item = item->previous_item;
     return item;
+}
+
+bool Move_Selection() {
+    switch (event.type) {
+    case 1: Select(Previous_Item()); return true;
+    case 2: Select(Next_Item()); return true;
+    case 3: Select(Home_Item()); return true;
+    case 4: Select(End_Item()); return true;
+    case 5: Select(Number_To_Item(event.key)); return true;
+    default: return false;
+    }
 }

@@ -109,16 +109,7 @@ std::uint16_t Display_Text_Box(const char* const* lines, std::uint8_t column, st
 
     left = column;
     top = row;
-    Window& slot = Win[win_index];
-    slot.menu = nullptr;
-    slot.item = nullptr;
-    slot.left = left;
-    slot.right = right;
-    slot.top = top;
-    slot.bottom = bottom;
-    slot.width = width;
-    slot.height = height;
-    slot.saved_area = Store_Screen();
+    Fill_Top_Slot(nullptr, nullptr, Store_Screen());
 
     const Palette& p = Palette_Of(palette_number);
     std::uint8_t text_attribute = Attribute_Of(p.background, p.text_color);

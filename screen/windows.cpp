@@ -184,16 +184,7 @@ std::uint16_t Windowfy_Menu(Menu* menu) {
         Menu_Error(35);
         return 0;
     }
-    Window& slot = Win[win_index];
-    slot.menu = menu;
-    slot.item = current_item;
-    slot.top = top;
-    slot.left = left;
-    slot.right = right;
-    slot.width = width;
-    slot.bottom = bottom;
-    slot.height = height;
-    slot.saved_area = win_index != 0 ? Store_Screen() : nullptr;
+    Fill_Top_Slot(menu, current_item, win_index != 0 ? Store_Screen() : nullptr);
     return 1;
 }
 
@@ -300,4 +291,17 @@ void Reset_Windows() {
     win_index = empty_stack;
     std::free(shad_buf);
     shad_buf = nullptr;
+}
+
+void Fill_Top_Slot(Menu* menu, Item* item, Saved_Area* saved_area) {
+    Window& slot = Win[win_index];
+    slot.menu = menu;
+    slot.item = item;
+    slot.left = left;
+    slot.right = right;
+    slot.width = width;
+    slot.top = top;
+    slot.bottom = bottom;
+    slot.height = height;
+    slot.saved_area = saved_area;
 }

@@ -39,5 +39,8 @@ void Last_Window_Globals();
 // without changing the stack; the rebuild after the screen saver uses it.
 void Load_Window_Globals(std::uint8_t slot);
 void Remove_Window();
+// Fills the top slot from the current-window geometry, with the menu and
+// item shown (none for a box) and the saved area under it.
+void Fill_Top_Slot(Menu* menu, Item* item, Saved_Area* saved_area);
 
 void Reset_Windows();
