@@ -1,6 +1,5 @@
-// What the tests of this folder share: menus, items and item lines kept in
-// the test's own storage (no script loader needed), and the keys a user
-// presses, as the keyboard buffer gets them.
+// What the tests of this folder share: the keys a user presses, as the
+// keyboard buffer gets them, and the test tree builder.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include "platform/device.h"
 #include "script/tree.h"
 #include "tests/support/fixture.h"
+#include "tests/support/tree_builder.h"
 
 // A key as the BIOS gives it: a character code, or 0 and a scan code.
 struct Test_Key {
@@ -43,76 +43,3 @@ inline void Park_Pointer() {
     event = {0, 0};
 }
 
-class Test_Tree {
-public:
-    // A line of text; linked after the given line when there is one.
-    Linked_Text* Line(const char* text, Linked_Text* after = nullptr) {
-        Linked_Text& line = lines.emplace_back();
-        line.next_line = nullptr;
-        line.text = Text(text);
-        if (after) after->next_line = &line;
-        return &line;
-    }
-
-    // A menu of the given titles, numbered from 1; a title that begins with
-    // "-" is a separator (the "-" is dropped), every other item gets a line.
-    Menu* Make_Menu(const char* label, std::initializer_list<const char*> titles, std::uint8_t x = 255,
-                    std::uint8_t y = 255, std::uint8_t palette_number = 0) {
-        Menu& menu = menus.emplace_back();
-        menu.x = x;
-        menu.y = y;
-        menu.palette_number = palette_number;
-        menu.item_count = 0;
-        menu.label_length = static_cast<std::uint8_t>(std::strlen(label));
-        menu.next_menu = nullptr;
-        menu.first_item = nullptr;
-        menu.label = Text(label);
-        Item* previous = nullptr;
-        for (const char* title : titles) {
-            bool separator = title[0] == '-';
-            if (separator) ++title;
-            Item& item = items.emplace_back();
-            item.title_length = static_cast<std::uint8_t>(std::strlen(title));
-            item.number = ++menu.item_count;
-            item.next_item = nullptr;
-            item.previous_item = previous;
-            item.first_line = separator ? nullptr : Line("echo run");
-            item.title = Text(title);
-            if (previous)
-                previous->next_item = &item;
-            else
-                menu.first_item = &item;
-            previous = &item;
-        }
-        return &menu;
-    }
-
-    static Item* Item_Number(Menu* menu, int n) {
-        Item* item = menu->first_item;
-        while (item && item->number != n) item = item->next_item;
-        return item;
-    }
-
-    // A special item with a line in slot n of special_item; hot keys keep
-    // their character code in number and their scan code in title_length.
-    Item* Special(int slot, std::uint8_t character = 0, std::uint8_t scan_code = 0, const char* title = "Key") {
-        Item& item = items.emplace_back();
-        item.title_length = scan_code;
-        item.number = character;
-        item.next_item = nullptr;
-        item.previous_item = nullptr;
-        item.first_line = Line("echo special");
-        item.title = Text(title);
-        special_item[slot] = &item;
-        if (slot >= 11 && hot_keys <= slot) hot_keys = static_cast<std::uint8_t>(slot + 1);
-        return &item;
-    }
-
-private:
-    char* Text(const char* text) { return texts.emplace_back(text).data(); }
-
-    std::deque<Menu> menus;
-    std::deque<Item> items;
-    std::deque<Linked_Text> lines;
-    std::deque<std::string> texts;
-};
