@@ -28,6 +28,9 @@ void Skip() {
             if (depth == 0) return;
         } else if (Compare(text, "#if ") || Compare(text, "#if_member") || Compare(text, "#if_username") ||
                    Compare(text, "#if_group")) {
+            // A further level would wrap the 8-bit depth and end the skip
+            // inside the branch, running lines it is meant to pass over.
+            if (depth == 255) Critical_Error(2);
             ++depth;
         }
     }

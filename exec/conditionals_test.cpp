@@ -85,6 +85,30 @@ TEST_F(Conditional_Test, SkipsOverNestedConditionals) {
     }
 }
 
+TEST_F(Conditional_Test, NestingPastTheDepthCounterIsASyntaxError) {
+    // A false branch holding `inner` nested conditionals and then a command
+    // of its own; the skip must pass all of it.
+    auto run_nested = [this](int inner) {
+        std::remove(handoff.c_str());
+        Linked_Text* first = tree.Line("#if a == b");
+        Linked_Text* last = first;
+        for (int i = 0; i < inner; ++i) last = tree.Line("#if x == x", last);
+        for (int i = 0; i < inner; ++i) last = tree.Line("#endif", last);
+        last = tree.Line("echo skipped", last);
+        last = tree.Line("#endif", last);
+        tree.Line("echo after", last);
+        current_item->first_line = first;
+        Win[win_index].item = current_item;
+        Win[win_index].chosen_via = 10;
+        return Exit_Code_Of([] { Execute_Item(); });
+    };
+    EXPECT_EQ(run_nested(255), 0);
+    EXPECT_EQ(Body(), "echo after\r\n");
+    EXPECT_EQ(run_nested(256), 1);
+    EXPECT_EQ(Machine_Error_Output(), std::string(message[38]) + "\n\n" + message[2] + "\n\n");
+    EXPECT_FALSE(File_Exists(handoff));
+}
+
 TEST_F(Conditional_Test, SkipToTheEndOfTheItemEndsTheRun) {
     EXPECT_EQ(Run({"#if a == b", "echo x", "\"y"}), -1);
     EXPECT_EQ(current_text, nullptr);

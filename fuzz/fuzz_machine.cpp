@@ -1,13 +1,14 @@
 // The scripted machine of the fuzz targets.
 #include "fuzz/fuzz_machine.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <vector>
 
 #include "core/handoff.h"
@@ -18,6 +19,7 @@
 #include "screen/boxes.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "script/loader.h"
 #include "script/tree.h"
 
 namespace {
@@ -26,6 +28,7 @@ std::uint8_t fuzz_columns = 80, fuzz_rows = 25, fuzz_mode = 3;
 std::deque<Fuzz_Input> fuzz_queue;
 Clock_Reading fuzz_clock{9, 0, 1, 1, 5};
 bool files_confined = false;
+std::vector<std::FILE*> open_streams;
 
 void Fuzz_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode) {
     *columns = fuzz_columns;
@@ -82,9 +85,15 @@ void Reset_Every_Area() {
     Reset_Handoff();
 }
 
-// Names a file inside the scratch directory: relative, never climbing out.
+// Names a file inside the scratch directory: relative, or under its full
+// path, and never climbing out.
 bool Inside_Scratch(const char* name) {
-    if (!name || name[0] == '/') return false;
+    if (!name) return false;
+    const std::string& scratch = Fuzz_Scratch();
+    if (name[0] == '/') {
+        if (std::strncmp(name, scratch.c_str(), scratch.size()) != 0 || name[scratch.size()] != '/') return false;
+        name += scratch.size() + 1;
+    }
     for (const char* at = name; (at = std::strstr(at, "..")) != nullptr; at += 2)
         if ((at == name || at[-1] == '/') && (at[2] == 0 || at[2] == '/')) return false;
     return true;
@@ -92,12 +101,37 @@ bool Inside_Scratch(const char* name) {
 
 }  // namespace
 
-// The program opens files through fopen; the fuzz targets link with
-// --wrap=fopen so that, while confined, only the scratch directory opens.
+// The program opens files through fopen and fdopen; the fuzz targets link
+// with --wrap for both and for fclose, so that, while confined, only the
+// scratch directory opens, and so that a file the end of a run abandoned
+// open (the process would have ended there) is closed before the next.
 extern "C" std::FILE* __real_fopen(const char* name, const char* mode);
+extern "C" std::FILE* __real_fdopen(int fd, const char* mode);
+extern "C" int __real_fclose(std::FILE* file);
+
 extern "C" std::FILE* __wrap_fopen(const char* name, const char* mode) {
     if (files_confined && !Inside_Scratch(name)) return nullptr;
-    return __real_fopen(name, mode);
+    std::FILE* file = __real_fopen(name, mode);
+    if (file && files_confined) open_streams.push_back(file);
+    return file;
+}
+
+extern "C" std::FILE* __wrap_fdopen(int fd, const char* mode) {
+    std::FILE* file = __real_fdopen(fd, mode);
+    if (file && files_confined) open_streams.push_back(file);
+    return file;
+}
+
+extern "C" int __wrap_fclose(std::FILE* file) {
+    open_streams.erase(std::remove(open_streams.begin(), open_streams.end(), file), open_streams.end());
+    return __real_fclose(file);
+}
+
+// What the end of the process abandons by design: the records of files
+// still open and the texts of a box whose wait ended the run.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:Platform_Open_Read\nleak:Platform_Create\nleak:Back_Box_Line\n";
 }
 
 const std::string& Fuzz_Scratch() {
@@ -107,6 +141,15 @@ const std::string& Fuzz_Scratch() {
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back(0);
         if (!mkdtemp(name.data()) || chdir(name.data()) != 0) std::abort();
+        // Gone when the fuzzer ends normally; kept after a crash, with the
+        // files that led to it. The name is kept where the end of the
+        // process cannot have destroyed it first.
+        static char removed_at_exit[4096];
+        std::snprintf(removed_at_exit, sizeof removed_at_exit, "%s", name.data());
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(removed_at_exit, ignored);
+        });
         return std::string(name.data());
     }();
     return path;
@@ -135,30 +178,30 @@ void Fuzz_Queue(const Fuzz_Input& input) { fuzz_queue.push_back(input); }
 
 Fuzz_Input Fuzz_Input_Of(std::uint8_t choice) {
     static const Fuzz_Input table[] = {
-        {Fuzz_Input::KEY, 0x0D, 0x1C},   // Enter
-        {Fuzz_Input::KEY, 0x1B, 0x01},   // Esc
-        {Fuzz_Input::KEY, 0, 0x48},      // Up
-        {Fuzz_Input::KEY, 0, 0x50},      // Down
-        {Fuzz_Input::KEY, 0, 0x47},      // Home
-        {Fuzz_Input::KEY, 0, 0x4F},      // End
-        {Fuzz_Input::KEY, 0, 0x4B},      // Left
-        {Fuzz_Input::KEY, 0, 0x4D},      // Right
-        {Fuzz_Input::KEY, 0x08, 0x0E},   // Backspace
-        {Fuzz_Input::KEY, 0x09, 0x0F},   // Tab
-        {Fuzz_Input::KEY, 0, 0x53},      // Del
-        {Fuzz_Input::KEY, 0, 0x3B},      // F1
-        {Fuzz_Input::KEY, 0, 0x3C},      // F2
-        {Fuzz_Input::KEY, 0, 0x44},      // F10
-        {Fuzz_Input::KEY, 0, 0x2D},      // Alt+X
-        {Fuzz_Input::KEY, 'a', 0x1E},
-        {Fuzz_Input::KEY, 'Z', 0x2C},
-        {Fuzz_Input::KEY, '1', 0x02},
-        {Fuzz_Input::KEY, '2', 0x03},
-        {Fuzz_Input::KEY, ' ', 0x39},
-        {Fuzz_Input::KEY, 'y', 0x15},
-        {Fuzz_Input::KEY, '%', 0x06},
-        {Fuzz_Input::KEY, 0x84, 0},      // a code-page letter
-        {Fuzz_Input::MINUTE, 0, 0},
+        {Fuzz_Input::KEY, 0x0D, 0x1C, 0},   // Enter
+        {Fuzz_Input::KEY, 0x1B, 0x01, 0},   // Esc
+        {Fuzz_Input::KEY, 0, 0x48, 0},      // Up
+        {Fuzz_Input::KEY, 0, 0x50, 0},      // Down
+        {Fuzz_Input::KEY, 0, 0x47, 0},      // Home
+        {Fuzz_Input::KEY, 0, 0x4F, 0},      // End
+        {Fuzz_Input::KEY, 0, 0x4B, 0},      // Left
+        {Fuzz_Input::KEY, 0, 0x4D, 0},      // Right
+        {Fuzz_Input::KEY, 0x08, 0x0E, 0},   // Backspace
+        {Fuzz_Input::KEY, 0x09, 0x0F, 0},   // Tab
+        {Fuzz_Input::KEY, 0, 0x53, 0},      // Del
+        {Fuzz_Input::KEY, 0, 0x3B, 0},      // F1
+        {Fuzz_Input::KEY, 0, 0x3C, 0},      // F2
+        {Fuzz_Input::KEY, 0, 0x44, 0},      // F10
+        {Fuzz_Input::KEY, 0, 0x2D, 0},      // Alt+X
+        {Fuzz_Input::KEY, 'a', 0x1E, 0},
+        {Fuzz_Input::KEY, 'Z', 0x2C, 0},
+        {Fuzz_Input::KEY, '1', 0x02, 0},
+        {Fuzz_Input::KEY, '2', 0x03, 0},
+        {Fuzz_Input::KEY, ' ', 0x39, 0},
+        {Fuzz_Input::KEY, 'y', 0x15, 0},
+        {Fuzz_Input::KEY, '%', 0x06, 0},
+        {Fuzz_Input::KEY, 0x84, 0, 0},      // a code-page letter
+        {Fuzz_Input::MINUTE, 0, 0, 0},
         {Fuzz_Input::MOUSE, 0, 0, 0},
         {Fuzz_Input::MOUSE, 40, 12, 1},
         {Fuzz_Input::MOUSE, 40, 12, 0},
@@ -174,7 +217,12 @@ Fuzz_Input Fuzz_Input_Of(std::uint8_t choice) {
 void Fuzz_Confine_Files(bool confined) { files_confined = confined; }
 
 void Fuzz_End_Run() {
+    // The loader closes the scripts a fatal error left open when it starts
+    // again; the name it is given then opens nothing.
+    Fuzz_Exit_Code_Of([] { Parse(""); });
     files_confined = false;
+    for (std::FILE* file : open_streams) __real_fclose(file);
+    open_streams.clear();
     Machine_Drop_Created_Files();
     Reset_Every_Area();
 }

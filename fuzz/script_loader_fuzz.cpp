@@ -1,8 +1,9 @@
 // The script loader on arbitrary bytes: the bytes are the menu script (and
 // a second file it may include), loaded after the start-up steps that come
-// before it, and the start screen is built from what was loaded. An input
-// of odd length is a re-entry whose hand-off batch file holds the same
-// bytes, so that the window path is read back against the tree they made.
+// before it; the start screen is built from what was loaded and a few keys
+// run its items. An input of odd length is a re-entry whose hand-off batch
+// file holds the same bytes, so that the window path is read back against
+// the tree they made.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setenv("t", Fuzz_File(re_entry ? "MENU.BAT" : "MENU.TMP").c_str(), 1);
 
     Fuzz_Start_Machine(80, 25, 3);
+    // Down, Enter, Enter, F1, Esc, Esc, Enter: into the first menus, and out.
+    for (std::uint8_t choice : {3, 0, 0, 11, 1, 1, 0}) Fuzz_Queue(Fuzz_Input_Of(choice));
     Fuzz_Confine_Files(true);
     int code = Fuzz_Exit_Code_Of([mono] {
         Get_Video_Info(mono ? "mono" : "");
@@ -30,11 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Set_Up_Enviroment();
         Parse("menu.mnu");
         Set_Up_Screen();
+        Main_Loop();
     });
     Fuzz_End_Run();
-    // Loading ends in a fatal report (1), waits for a key in an error box
-    // (124), or returns with the start screen built.
-    if (code != -1 && code != 1 && code != 124) std::abort();
+    std::remove(Fuzz_File("MENU.BAT").c_str());
+    // A hand-off (0 or 2), an exit or a fatal report (1), a warm restart (3),
+    // or the keys ran out (124).
+    if (code != 0 && code != 1 && code != 2 && code != 3 && code != 124) std::abort();
     return 0;
 }
 

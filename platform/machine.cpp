@@ -451,7 +451,9 @@ Dos_File* Platform_Create(const char* name) {
 int Platform_Read_Char(Dos_File* file) {
     if (!file || file->writing || file->ended) return -1;
     for (;;) {
-        int c = std::getc(file->stream);
+        // One thread reads the script: a lock taken for every byte would
+        // cost as much as the rest of loading.
+        int c = getc_unlocked(file->stream);
         if (c == EOF || c == 0x1A) {
             file->ended = true;
             return -1;

@@ -2,6 +2,8 @@
 // process ends; only the query dialogs free theirs.
 #include "script/tree.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,8 +45,9 @@ std::uint8_t shadow_color = 0;
 
 namespace {
 
-// Every block of the tree is on one list, so that starting over (a test, or
-// a fresh load) releases the tree; the program itself never frees it. The
+// Records made at run time (the query dialogs' temporary ones, which are
+// freed again) each have a block of their own. Every block is on one list,
+// so that starting over (a test, or a fresh load) releases them all. The
 // header keeps the record behind it aligned.
 struct alignas(16) Block_Header {
     Block_Header* next;
@@ -53,7 +56,56 @@ struct alignas(16) Block_Header {
 
 Block_Header* blocks = nullptr;
 
-void* Allocate_Block(std::size_t size) {
+// Records made while a script is read (current_file names it) live as long
+// as the process. They are carved in order from large chunks: a header and
+// the allocator's rounding for each would cost more than a short item line
+// takes. The chunks are on a list of their own, released with the blocks.
+struct alignas(16) Chunk_Header {
+    Chunk_Header* next;
+    std::size_t room;
+};
+
+constexpr std::size_t chunk_room = 64 * 1024 - sizeof(Chunk_Header);
+Chunk_Header* chunks = nullptr;
+std::size_t chunk_used = 0;  // of the newest chunk
+
+std::byte* Chunk_Start(Chunk_Header* chunk) { return reinterpret_cast<std::byte*>(chunk + 1); }
+
+void* Carve(std::size_t size, std::size_t alignment) {
+    std::size_t start = (chunk_used + alignment - 1) & ~(alignment - 1);
+    if (!chunks || start + size > chunks->room) {
+        std::size_t room = size > chunk_room ? size : chunk_room;
+        auto* chunk = static_cast<Chunk_Header*>(std::malloc(sizeof(Chunk_Header) + room));
+        if (!chunk) Critical_Error(0);
+        chunk->next = chunks;
+        chunk->room = room;
+        chunks = chunk;
+        start = 0;
+    }
+    chunk_used = start + size;
+    return Chunk_Start(chunks) + start;
+}
+
+bool Carved(const void* record) {
+    auto address = reinterpret_cast<std::uintptr_t>(record);
+    for (Chunk_Header* chunk = chunks; chunk; chunk = chunk->next) {
+        auto start = reinterpret_cast<std::uintptr_t>(Chunk_Start(chunk));
+        if (address >= start && address < start + chunk->room) return true;
+    }
+    return false;
+}
+
+void Release_Chunks() {
+    while (chunks) {
+        Chunk_Header* next = chunks->next;
+        std::free(chunks);
+        chunks = next;
+    }
+    chunk_used = 0;
+}
+
+void* Allocate_Block(std::size_t size, std::size_t alignment) {
+    if (current_file) return Carve(size, alignment);
     auto* header = static_cast<Block_Header*>(std::malloc(sizeof(Block_Header) + size));
     if (!header) Critical_Error(0);
     header->previous = nullptr;
@@ -63,8 +115,10 @@ void* Allocate_Block(std::size_t size) {
     return header + 1;
 }
 
+// A record of the tree itself is never freed on its own; only the query
+// dialogs free theirs, which have blocks.
 void Free_Block(void* block) {
-    if (!block) return;
+    if (!block || Carved(block)) return;
     Block_Header* header = static_cast<Block_Header*>(block) - 1;
     if (header->previous)
         header->previous->next = header->next;
@@ -77,14 +131,14 @@ void Free_Block(void* block) {
 // One block: the record, then room for its text.
 template <typename Record>
 Record* Allocate_With_Text(std::size_t text_room) {
-    return static_cast<Record*>(Allocate_Block(sizeof(Record) + text_room));
+    return static_cast<Record*>(Allocate_Block(sizeof(Record) + text_room, alignof(Record)));
 }
 
 char* Text_After(void* record, std::size_t size) { return static_cast<char*>(record) + size; }
 
 }  // namespace
 
-char* Allocate_Text(std::size_t room) { return static_cast<char*>(Allocate_Block(room)); }
+char* Allocate_Text(std::size_t room) { return static_cast<char*>(Allocate_Block(room, 1)); }
 
 Menu* Allocate_Menu() {
     auto* menu = Allocate_With_Text<Menu>(l_len + 1u);
@@ -113,6 +167,7 @@ void Free_Menu(Menu* menu) { Free_Block(menu); }
 void Free_Item(Item* item) { Free_Block(item); }
 
 void Reset_Tree() {
+    Release_Chunks();
     while (blocks) Free_Block(blocks + 1);
     for (Item*& slot : special_item) slot = nullptr;
     first_menu = nullptr;

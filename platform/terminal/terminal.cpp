@@ -223,6 +223,10 @@ Colour_Mode Find_Colour_Mode() {
     const char* no_color = std::getenv("NO_COLOR");
     if ((no_color && *no_color) || !has_colors()) return MONOCHROME;
     if (start_color() != OK || COLORS < 8 || COLOR_PAIRS < 2) return MONOCHROME;
+    // Every cell has colours of its own; curses goes back to its normal
+    // colours after each refresh, and the terminal's defaults say that in
+    // one short sequence instead of three.
+    use_default_colors();
     if (COLORS >= 16) return COLOURS_16;
     const char* term = std::getenv("TERM");
     return term && std::strncmp(term, "linux", 5) == 0 ? COLOURS_8_BLINK : COLOURS_8;
@@ -350,10 +354,14 @@ void Terminal_Show() {
     bool visible = false;
     Machine_Cursor(&cursor_column, &cursor_row, &visible);
     if (!visible && cursor_on_item) visible = Terminal_Item_Cursor(&cursor_column, &cursor_row);
+    // A hidden cursor stays where the last cell left it: moving it costs
+    // bytes on every frame and shows nothing.
     if (visible && cursor_row < draw_rows && cursor_column < draw_columns) {
+        leaveok(stdscr, FALSE);
         wmove(stdscr, cursor_row, cursor_column);
         Set_Cursor_Visibility(1);
     } else {
+        leaveok(stdscr, TRUE);
         Set_Cursor_Visibility(0);
     }
     wrefresh(stdscr);
@@ -497,7 +505,9 @@ void Wait_For_Input() {
 // ---------------------------------------------------------------- the device
 
 void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode) {
-    std::setlocale(LC_ALL, "");
+    // The character set is all the program takes from the locale; reading
+    // the other categories would cost a part of every start.
+    std::setlocale(LC_CTYPE, "");
     tty_out = std::fopen("/dev/tty", "we");
     tty_in = std::fopen("/dev/tty", "re");
     if (!tty_out || !tty_in) Terminal_Fails("vorlix: cannot open the terminal (/dev/tty)\n");

@@ -6,40 +6,66 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
-
-struct Terminal_Callbacks {
-    static int Settermprop(VTermProp prop, VTermValue* value, void* user) {
-        auto* terminal = static_cast<Terminal*>(user);
-        switch (prop) {
-        case VTERM_PROP_CURSORVISIBLE: terminal->cursor_visible = value->boolean; break;
-        case VTERM_PROP_ALTSCREEN: terminal->alternate_screen = value->boolean; break;
-        case VTERM_PROP_MOUSE: terminal->mouse_mode = value->number; break;
-        default: break;
-        }
-        return 1;
-    }
-};
 
 namespace {
 
-void Output_Callback(const char* bytes, size_t length, void* user) {
-    int fd = *static_cast<int*>(user);
+void Write_All(int fd, const char* bytes, size_t length) {
     while (length > 0) {
         ssize_t written = write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return;
         bytes += written;
         length -= static_cast<size_t>(written);
     }
 }
+
+}  // namespace
+
+struct Terminal_Callbacks {
+    static int Settermprop(VTermProp prop, VTermValue* value, void* user) {
+        auto* terminal = static_cast<Terminal*>(user);
+        switch (prop) {
+            case VTERM_PROP_CURSORVISIBLE:
+                terminal->cursor_visible = value->boolean;
+                break;
+            case VTERM_PROP_ALTSCREEN:
+                terminal->alternate_screen = value->boolean;
+                break;
+            case VTERM_PROP_MOUSE:
+                terminal->mouse_mode = value->number;
+                break;
+            default:
+                break;
+        }
+        return 1;
+    }
+
+    // libvterm's answers to the program's queries, and the keys it encodes.
+    static void Output(const char* bytes, size_t length, void* user) {
+        auto* terminal = static_cast<Terminal*>(user);
+        if (terminal->answer_capture) {
+            terminal->answer_capture->append(bytes, length);
+            return;
+        }
+        Write_All(terminal->master, bytes, length);
+    }
+};
+
+namespace {
 
 std::string Utf8(uint32_t c) {
     std::string out;
@@ -69,7 +95,7 @@ VTermScreenCallbacks screen_callbacks = {};
 Terminal::Terminal(int columns_, int rows_) : columns(columns_), rows(rows_) {
     vt = vterm_new(rows, columns);
     vterm_set_utf8(vt, 1);
-    vterm_output_set_callback(vt, Output_Callback, &master);
+    vterm_output_set_callback(vt, Terminal_Callbacks::Output, this);
     screen = vterm_obtain_screen(vt);
     screen_callbacks.settermprop = Terminal_Callbacks::Settermprop;
     vterm_screen_set_callbacks(screen, &screen_callbacks, this);
@@ -79,6 +105,8 @@ Terminal::Terminal(int columns_, int rows_) : columns(columns_), rows(rows_) {
 
 Terminal::~Terminal() {
     if (child > 0 && exit_status < 0) {
+        // The launcher's children too: nothing of a test outlives it.
+        kill(-child, SIGKILL);
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     }
@@ -86,8 +114,8 @@ Terminal::~Terminal() {
     vterm_free(vt);
 }
 
-void Terminal::Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-                     const std::string& directory) {
+void Terminal::Start(const std::vector<std::string>& argv,
+                     const std::map<std::string, std::string>& environment, const std::string& directory) {
     struct winsize size {};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -95,8 +123,12 @@ void Terminal::Start(const std::vector<std::string>& argv, const std::map<std::s
     if (child == 0) {
         setenv("TERM", "xterm-256color", 1);
         setenv("LANG", "C.UTF-8", 1);
-        unsetenv("LC_ALL");
-        unsetenv("NO_COLOR");
+        // Nothing of the test runner's own terminal or session leaks in.
+        for (const char* name : {"LC_ALL",        "LC_CTYPE",  "LC_MESSAGES", "NO_COLOR",  "VX_REPLAY",
+                                 "VX_REPLAY_OUT", "VX_CURSOR", "VXEDITION",   "VXNET",     "VXENV",
+                                 "VORLIX",        "t",         "T",           "COLUMNS",   "LINES",
+                                 "TMUX",          "STY",       "MAKELEVEL",   "MAKEFLAGS", "MFLAGS"})
+            unsetenv(name);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
         std::vector<char*> args;
@@ -110,21 +142,102 @@ void Terminal::Start(const std::vector<std::string>& argv, const std::map<std::s
 }
 
 void Terminal::Pump(std::chrono::milliseconds wait) {
-    struct pollfd fd {master, POLLIN, 0};
+    struct pollfd fd {
+        master, POLLIN, 0
+    };
     if (poll(&fd, 1, static_cast<int>(wait.count())) <= 0) return;
     char buffer[65536];
+    bool got_any = false;
     for (;;) {
         ssize_t got = read(master, buffer, sizeof buffer);
         if (got <= 0) break;
-        vterm_input_write(vt, buffer, static_cast<size_t>(got));
+        got_any = true;
+        output.append(buffer, static_cast<size_t>(got));
+        std::string shown = Expand_Repeats(buffer, static_cast<size_t>(got));
+        vterm_input_write(vt, shown.data(), shown.size());
         last_output = std::chrono::steady_clock::now();
     }
+    // Every process of the terminal has gone: poll answers at once from now
+    // on, so the callers' loops must not spin.
+    if (!got_any && (fd.revents & (POLLHUP | POLLERR)))
+        std::this_thread::sleep_for(std::min(wait, std::chrono::milliseconds(10)));
+}
+
+std::string Terminal::Expand_Repeats(const char* bytes, size_t length) {
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        const char byte = bytes[i];
+        const unsigned char code = static_cast<unsigned char>(byte);
+        switch (parse_state) {
+            case GROUND:
+                if (byte == '\x1b') {
+                    parse_state = ESCAPE;
+                    sequence_held.assign(1, byte);
+                    continue;
+                }
+                out.push_back(byte);
+                if (utf8_left > 0 && (code & 0xC0) == 0x80) {
+                    last_graphic.push_back(byte);
+                    --utf8_left;
+                } else if (code >= 0x20 && code != 0x7F) {
+                    last_graphic.assign(1, byte);
+                    utf8_left = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
+                }
+                continue;
+            case ESCAPE:
+                sequence_held.push_back(byte);
+                if (byte == '[') {
+                    parse_state = CONTROL_SEQUENCE;
+                } else if (byte == '(' || byte == ')' || byte == '*' || byte == '+') {
+                    parse_state = CHARSET;
+                } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^') {
+                    parse_state = STRING;
+                } else {
+                    out += sequence_held;
+                    parse_state = GROUND;
+                }
+                continue;
+            case CHARSET:
+                sequence_held.push_back(byte);
+                out += sequence_held;
+                parse_state = GROUND;
+                continue;
+            case STRING:
+            case STRING_ESCAPE:
+                sequence_held.push_back(byte);
+                if (byte == '\a' || (parse_state == STRING_ESCAPE && byte == '\\')) {
+                    out += sequence_held;
+                    parse_state = GROUND;
+                } else {
+                    parse_state = byte == '\x1b' ? STRING_ESCAPE : STRING;
+                }
+                continue;
+            case CONTROL_SEQUENCE:
+                sequence_held.push_back(byte);
+                if (code < 0x40 || code > 0x7E) continue;
+                parse_state = GROUND;
+                // CSI Pn b: the last character, Pn times (at least once).
+                if (byte == 'b' &&
+                    sequence_held.find_first_not_of("0123456789", 2) == sequence_held.size() - 1) {
+                    int count = sequence_held.size() > 3 ? std::atoi(sequence_held.c_str() + 2) : 1;
+                    for (int k = 0; k < std::max(count, 1); ++k) out += last_graphic;
+                } else {
+                    out += sequence_held;
+                }
+                continue;
+        }
+    }
+    return out;
 }
 
 bool Terminal::Wait_For(const std::string& text, std::chrono::milliseconds limit) {
+    return Wait_Until([&] { return Screen_Text().find(text) != std::string::npos; }, limit);
+}
+
+bool Terminal::Wait_Until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        if (Screen_Text().find(text) != std::string::npos) return true;
+        if (condition()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         Pump(std::chrono::milliseconds(20));
     }
@@ -156,7 +269,7 @@ int Terminal::Wait_For_Exit(std::chrono::milliseconds limit) {
 }
 
 void Terminal::Type(const std::string& bytes) {
-    Output_Callback(bytes.data(), bytes.size(), &master);
+    Write_All(master, bytes.data(), bytes.size());
     Pump(std::chrono::milliseconds(0));
 }
 
@@ -168,8 +281,8 @@ void Terminal::Mouse_Move(int column, int row) {
 
 void Terminal::Mouse_Click(int column, int row, int button) {
     char report[64];
-    std::snprintf(report, sizeof report, "\x1b[<%d;%d;%dM\x1b[<%d;%d;%dm", button, column + 1, row + 1, button,
-                  column + 1, row + 1);
+    std::snprintf(report, sizeof report, "\x1b[<%d;%d;%dM\x1b[<%d;%d;%dm", button, column + 1, row + 1,
+                  button, column + 1, row + 1);
     Type(report);
 }
 
@@ -187,11 +300,16 @@ void Terminal::Signal(int signal_number) {
     if (child > 0) kill(child, signal_number);
 }
 
+void Terminal::Signal_Group(int signal_number) {
+    // The child leads its own session, so its group is the terminal's.
+    if (child > 0) kill(-child, signal_number);
+}
+
 std::string Terminal::Row(int row) const {
     std::string text;
     for (int column = 0; column < columns; ++column) {
-        VTermScreenCell cell {};
-        VTermPos pos {row, column};
+        VTermScreenCell cell{};
+        VTermPos pos{row, column};
         vterm_screen_get_cell(screen, pos, &cell);
         text += Utf8(cell.chars[0]);
     }
@@ -205,16 +323,16 @@ std::string Terminal::Screen_Text() const {
 }
 
 Terminal_Cell Terminal::Cell(int column, int row) const {
-    VTermScreenCell cell {};
-    VTermPos pos {row, column};
+    VTermScreenCell cell{};
+    VTermPos pos{row, column};
     vterm_screen_get_cell(screen, pos, &cell);
     Terminal_Cell out;
     out.glyph = Utf8(cell.chars[0]);
     out.foreground = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? -1
-                     : VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx
+                     : VTERM_COLOR_IS_INDEXED(&cell.fg)  ? cell.fg.indexed.idx
                                                          : -2;
     out.background = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? -1
-                     : VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx
+                     : VTERM_COLOR_IS_INDEXED(&cell.bg)  ? cell.bg.indexed.idx
                                                          : -2;
     out.bold = cell.attrs.bold;
     out.reverse = cell.attrs.reverse;
@@ -222,14 +340,53 @@ Terminal_Cell Terminal::Cell(int column, int row) const {
     return out;
 }
 
+bool Terminal::Find(const std::string& text, int* column_found, int* row_found) const {
+    std::vector<std::string> wanted;
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 1;
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        wanted.push_back(text.substr(i, length));
+        i += length;
+    }
+    if (wanted.empty()) return false;
+    for (int row = 0; row < rows; ++row) {
+        std::vector<std::string> glyphs;
+        for (int column = 0; column < columns; ++column) glyphs.push_back(Cell(column, row).glyph);
+        for (int start = 0; start + static_cast<int>(wanted.size()) <= columns; ++start) {
+            bool same = true;
+            for (size_t k = 0; k < wanted.size() && same; ++k) same = glyphs[start + k] == wanted[k];
+            if (same) {
+                *column_found = start;
+                *row_found = row;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool Terminal::Application_Cursor_Keys() {
+    std::string encoded;
+    answer_capture = &encoded;
+    vterm_keyboard_key(vt, VTERM_KEY_DOWN, VTERM_MOD_NONE);
+    answer_capture = nullptr;
+    return encoded == "\x1bOB";
+}
+
 int Terminal::Cursor_Column() const {
-    VTermPos pos {};
+    VTermPos pos{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
     return pos.col;
 }
 
 int Terminal::Cursor_Row() const {
-    VTermPos pos {};
+    VTermPos pos{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
     return pos.row;
 }
@@ -239,3 +396,44 @@ bool Terminal::Line_Mode_Restored() const {
     if (tcgetattr(master, &mode) != 0) return false;
     return (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
 }
+
+int Exit_Code(int status) { return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+Temp_Dir::Temp_Dir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vorlix-e2e.XXXXXX";
+    // The hand-off path must stay short; a deep TMPDIR falls back to /tmp.
+    if (pattern.size() > 40) pattern = "/tmp/vorlix-e2e.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data())) path = name.data();
+}
+
+Temp_Dir::~Temp_Dir() {
+    if (path.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string Temp_Dir::Write(const std::string& name, const std::string& contents) const {
+    std::string file = path + "/" + name;
+    std::ofstream out(file, std::ios::binary);
+    out << contents;
+    return file;
+}
+
+std::string Read_File(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool File_Exists(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0;
+}
+
+std::string Launcher_Path() { return VX_SOURCE_DIR "/launcher/vxrun"; }
+
+std::string Program_Path() { return VX_BUILD_DIR "/vorlix"; }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     // Starts argv in the pseudo-terminal with this environment added to the
-    // test's own (TERM defaults to xterm-256color, LANG to C.UTF-8) and the
+    // test's own (TERM defaults to xterm-256color, LANG to C.UTF-8; the
+    // program's own switches of the test's environment are removed) and the
     // working directory given.
     void Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
                const std::string& directory);
@@ -39,33 +41,54 @@ public:
     // Reads what the program writes until the condition holds or the time
     // runs out; answers the terminal queries the program makes.
     bool Wait_For(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    bool Wait_Until(const std::function<bool()>& condition,
+                    std::chrono::milliseconds limit = std::chrono::seconds(5));
     bool Wait_Until_Quiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
                           std::chrono::milliseconds limit = std::chrono::seconds(5));
     // Waits for the program to end; returns its exit status (as waitpid
     // gives it) or -1 when it is still running when the time runs out.
     int Wait_For_Exit(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
-    void Type(const std::string& bytes);  // raw bytes as the keyboard sends them
+    void Type(const std::string& bytes);   // raw bytes as the keyboard sends them
     void Mouse_Move(int column, int row);  // SGR motion report
     void Mouse_Click(int column, int row, int button = 0);
     void Resize(int columns, int rows);
-    void Signal(int signal_number);
+    void Signal(int signal_number);  // to the started process alone
+    // To every process of the terminal's foreground group, as the kernel
+    // sends SIGHUP when the terminal goes away.
+    void Signal_Group(int signal_number);
 
-    std::string Row(int row) const;  // UTF-8 text of a row
+    std::string Row(int row) const;   // UTF-8 text of a row
     std::string Screen_Text() const;  // every row, for failure messages
     Terminal_Cell Cell(int column, int row) const;
+    // The first cell where the text starts on the screen; false when it is
+    // not shown. Columns count cells, not bytes.
+    bool Find(const std::string& text, int* column, int* row) const;
     int Cursor_Column() const;
     int Cursor_Row() const;
     bool Cursor_Visible() const { return cursor_visible; }
     bool Alternate_Screen() const { return alternate_screen; }
     int Mouse_Mode() const { return mouse_mode; }
+    // Whether the program has put the terminal's cursor keys in
+    // application mode: xterm then sends Down as ESC O B.
+    bool Application_Cursor_Keys();
     // The terminal's line discipline: true when it is back in canonical
     // mode with echo (as a shell expects it).
     bool Line_Mode_Restored() const;
+    // Everything the program wrote, as it came.
+    const std::string& Output() const { return output; }
+    int Columns() const { return columns; }
+    int Rows() const { return rows; }
     pid_t Child() const { return child; }
 
 private:
     void Pump(std::chrono::milliseconds wait);
+    // libvterm 0.1.4 leaves the cursor in the pending-wrap state after a
+    // repeat (CSI n b) that ends one column before the margin, so the next
+    // character lands on the next row; xterm does not. Curses repeats
+    // characters with it on xterm, so the harness writes the repeated
+    // characters out itself.
+    std::string Expand_Repeats(const char* bytes, size_t length);
 
     int columns, rows;
     int master = -1;
@@ -76,7 +99,40 @@ private:
     bool cursor_visible = true;
     bool alternate_screen = false;
     int mouse_mode = 0;
+    std::string output;
+    enum { GROUND, ESCAPE, CONTROL_SEQUENCE, CHARSET, STRING, STRING_ESCAPE } parse_state = GROUND;
+    std::string sequence_held;  // an escape sequence not yet complete
+    std::string last_graphic;   // the last character shown, as bytes
+    int utf8_left = 0;          // continuation bytes of that character still to come
+    // Where libvterm's answers go: the program, or a probe of the harness.
+    std::string* answer_capture = nullptr;
     std::chrono::steady_clock::time_point last_output;
 
     friend struct Terminal_Callbacks;
 };
+
+// The exit code of a status from Wait_For_Exit, -1 when the process did
+// not end by exit.
+int Exit_Code(int status);
+
+// A fresh private directory, removed with everything in it at the end.
+class Temp_Dir {
+public:
+    Temp_Dir();
+    ~Temp_Dir();
+    Temp_Dir(const Temp_Dir&) = delete;
+    Temp_Dir& operator=(const Temp_Dir&) = delete;
+    const std::string& Path() const { return path; }
+    // Writes a file in the directory and returns its absolute path.
+    std::string Write(const std::string& name, const std::string& contents) const;
+
+private:
+    std::string path;
+};
+
+std::string Read_File(const std::string& path);
+bool File_Exists(const std::string& path);
+
+// The source tree's launcher and the build directory's English edition.
+std::string Launcher_Path();
+std::string Program_Path();

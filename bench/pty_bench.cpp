@@ -1,0 +1,752 @@
+// Vorlix against dialog and whiptail in a pseudo-terminal of 80 x 25, as
+// a user meets them: the first frame, one Down arrow, Escape, a hand-off
+// through the launcher and back, an idle minute's worth of waiting, the
+// peak resident size; and, without a screen, the loading speed (the
+// numbers of the loading benchmark). Every figure is the median of the
+// rounds; the programs take turns within each round, in alternating order,
+// so that a drift of the machine falls on all of them.
+//
+// vorlix_pty_bench --vorlix PATH --vxrun PATH [--load-bench PATH]
+//                  [--runs N] [--idle SECONDS] [--quiet MS]
+//
+// The table goes to standard output as Markdown. Nothing here fails on a
+// time: the verdict column only says whether a target was met.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+constexpr int screen_columns = 80;
+constexpr int screen_rows = 25;
+
+struct Settings {
+    std::string vorlix;
+    std::string vxrun;
+    std::string load_bench;
+    int runs = 7;
+    int idle_seconds = 10;
+    int quiet_ms = 30;
+};
+Settings settings;
+
+// ---------------------------------------------------------------- children
+
+// A program in its own pseudo-terminal, and everything it wrote so far.
+struct Child {
+    pid_t pid = -1;
+    int master = -1;
+    Clock::time_point started;
+    Clock::time_point last_byte;
+    std::string output;
+    bool hung_up = false;
+    bool reaped = false;
+    int status = 0;
+    long peak_kilobytes = 0;
+};
+
+Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment) {
+    Child child;
+    winsize size{};
+    size.ws_row = screen_rows;
+    size.ws_col = screen_columns;
+    child.started = Clock::now();
+    child.last_byte = child.started;
+    child.pid = forkpty(&child.master, nullptr, nullptr, &size);
+    if (child.pid == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("NO_COLOR");
+        unsetenv("COLUMNS");
+        unsetenv("LINES");
+        unsetenv("ESCDELAY");
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> args;
+        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    if (child.pid < 0) {
+        std::perror("forkpty");
+        std::exit(1);
+    }
+    fcntl(child.master, F_SETFL, fcntl(child.master, F_GETFL) | O_NONBLOCK);
+    return child;
+}
+
+// Takes what the child has written; false once the terminal is hung up.
+bool Drain(Child& child) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(child.master, buffer, sizeof buffer);
+        if (got > 0) {
+            child.output.append(buffer, static_cast<std::size_t>(got));
+            child.last_byte = Clock::now();
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EAGAIN) return true;
+        child.hung_up = true;
+        return false;
+    }
+}
+
+// Waits at most the given time for output of any of the children.
+void Pump(std::vector<Child*> children, double milliseconds) {
+    std::vector<pollfd> sources;
+    for (Child* child : children)
+        if (!child->hung_up) sources.push_back({child->master, POLLIN, 0});
+    if (sources.empty()) {
+        usleep(static_cast<useconds_t>(milliseconds * 1000));
+        return;
+    }
+    int timeout = std::max(0, static_cast<int>(std::ceil(milliseconds)));
+    if (poll(sources.data(), sources.size(), timeout) <= 0) return;
+    for (Child* child : children)
+        if (!child->hung_up) Drain(*child);
+}
+
+double Since(Clock::time_point start, Clock::time_point end) { return Milliseconds(end - start).count(); }
+
+// Reads until the text has appeared at or after the offset (any byte at all
+// when the text is empty) and nothing more came for the quiet window, or the
+// terminal hung up. The answer is the time of the last byte, so the quiet
+// window is not part of it.
+std::optional<Clock::time_point> Wait_Settled(Child& child, std::size_t offset, const std::string& text,
+                                              double limit_ms = 10000) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(limit_ms));
+    for (;;) {
+        bool seen = text.empty() ? child.output.size() > offset : child.output.find(text, offset) != std::string::npos;
+        Clock::time_point now = Clock::now();
+        if (seen && (child.hung_up || Since(child.last_byte, now) >= settings.quiet_ms)) return child.last_byte;
+        if (child.hung_up || now >= deadline) return std::nullopt;
+        double wait = seen ? settings.quiet_ms - Since(child.last_byte, now) : Since(now, deadline);
+        Pump({&child}, std::min(wait, Since(now, deadline)) + 0.5);
+    }
+}
+
+// Waits until the terminal hangs up (the program and whatever shares the
+// terminal ended); the answer is the time of the last byte.
+std::optional<Clock::time_point> Wait_Hang_Up(Child& child, double limit_ms = 10000) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(limit_ms));
+    while (!child.hung_up && Clock::now() < deadline) Pump({&child}, 50);
+    if (!child.hung_up) return std::nullopt;
+    return child.last_byte;
+}
+
+void Type(Child& child, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t written = write(child.master, bytes.data() + sent, bytes.size() - sent);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        sent += static_cast<std::size_t>(written);
+    }
+}
+
+// Down as xterm sends it: ESC O B once the program asked for application
+// cursor keys, ESC [ B otherwise.
+std::string Down_Key(const Child& child) {
+    std::size_t on = child.output.rfind("\033[?1h");
+    std::size_t off = child.output.rfind("\033[?1l");
+    bool application = on != std::string::npos && (off == std::string::npos || off < on);
+    return application ? "\033OB" : "\033[B";
+}
+
+// Ends the child (it may have ended already) and keeps its peak resident
+// size, which the kernel reports per child with its end.
+void Finish(Child& child) {
+    if (!child.reaped) {
+        kill(child.pid, SIGTERM);
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(3);
+        rusage usage{};
+        for (;;) {
+            pid_t done = wait4(child.pid, &child.status, WNOHANG, &usage);
+            if (done == child.pid) break;
+            if (Clock::now() >= deadline) {
+                kill(child.pid, SIGKILL);
+                wait4(child.pid, &child.status, 0, &usage);
+                break;
+            }
+            Pump({&child}, 5);
+        }
+        child.peak_kilobytes = usage.ru_maxrss;
+        child.reaped = true;
+    }
+    if (child.master >= 0) close(child.master);
+    child.master = -1;
+}
+
+// ---------------------------------------------------------------- /proc
+
+struct Process_Sample {
+    long ticks = 0;             // utime + stime
+    double run_microseconds = 0;  // schedstat: time on a processor
+    long voluntary = 0;
+};
+
+Process_Sample Sample(pid_t pid) {
+    Process_Sample sample;
+    std::string base = "/proc/" + std::to_string(pid);
+    std::ifstream stat(base + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t paren = line.rfind(')');
+    if (paren != std::string::npos) {
+        std::istringstream fields(line.substr(paren + 2));
+        std::string field;
+        // The fields after the name start with the state (field 3); utime
+        // and stime are fields 14 and 15.
+        for (int number = 3; number <= 15 && fields >> field; ++number)
+            if (number == 14 || number == 15) sample.ticks += std::atol(field.c_str());
+    }
+    std::ifstream schedstat(base + "/schedstat");
+    double nanoseconds = 0;
+    if (schedstat >> nanoseconds) sample.run_microseconds = nanoseconds / 1000;
+    std::ifstream status(base + "/status");
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sample.voluntary = std::atol(line.c_str() + 24);
+    }
+    return sample;
+}
+
+// ---------------------------------------------------------------- scripts
+
+std::filesystem::path work_directory;
+
+std::string Write_File(const std::string& name, const std::string& text) {
+    std::string path = (work_directory / name).string();
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    return path;
+}
+
+std::string Item_Title(int number) { return "Item " + std::to_string(number); }
+
+// The menu every program shows: a title and ten items.
+std::string Ten_Item_Script() {
+    std::string text = "%Main menu\n";
+    for (int item = 1; item <= 10; ++item) text += Item_Title(item) + "\n true\n";
+    return text;
+}
+
+// 500 menus of 16 items, each item with one line; the first menu's items
+// open the others, so the tree is a real one.
+std::string Large_Script() {
+    std::string text;
+    for (int menu = 0; menu < 500; ++menu) {
+        text += "%Menu " + std::to_string(menu) + "\n";
+        for (int item = 1; item <= 16; ++item) {
+            int target = (menu * 16 + item) % 500;
+            text += "Entry " + std::to_string(menu) + "." + std::to_string(item) + "\n";
+            text += menu == 0 ? " %Menu " + std::to_string(target) + "\n" : " echo " + std::to_string(item) + "\n";
+        }
+    }
+    return text;
+}
+
+// A script of the given number of lines as a supervisor writes them:
+// comments, headers with a position, items of two lines, a separator, a
+// run-time conditional and a parse-time one.
+std::string Lines_Script(int lines) {
+    static const char* const block[] = {
+        "; menu %d",       "%%Menu %d,10,5",  "Editor",       " cd \"$HOME\"",  " vi notes.txt",
+        "Disk usage",      " df -h",           " #space c: 1", "-- Tools --",    "Tools",
+        " %%Menu %d",      "#if %%HOME%%",     "Home",         " ls -l %%HOME%%", "#endif",
+        "Member",          " #if_member staff", " echo staff", " #endif",        "",
+    };
+    constexpr int block_lines = sizeof block / sizeof block[0];
+    std::string text;
+    char line[128];
+    int written = 0;
+    for (int menu = 0; written < lines; ++menu)
+        for (int i = 0; i < block_lines && written < lines; ++i, ++written) {
+            std::snprintf(line, sizeof line, block[i], menu);
+            text += line;
+            text += "\r\n";
+        }
+    return text;
+}
+
+std::vector<std::string> Dialog_Items() {
+    std::vector<std::string> items;
+    for (int item = 1; item <= 10; ++item) {
+        items.push_back(std::to_string(item));
+        items.push_back(Item_Title(item));
+    }
+    return items;
+}
+
+// ---------------------------------------------------------------- programs
+
+enum Program { VORLIX, DIALOG, WHIPTAIL, PROGRAMS };
+const char* const program_names[PROGRAMS] = {"Vorlix", "dialog", "whiptail"};
+
+std::string ten_item_script, large_script, lines_script;
+std::uintmax_t lines_script_bytes = 0;
+
+// A fresh hand-off file name for each start: a first start, as the
+// launcher gives it.
+std::map<std::string, std::string> Vorlix_Environment() {
+    static int starts = 0;
+    std::filesystem::path directory = work_directory / ("start" + std::to_string(++starts));
+    std::filesystem::create_directories(directory);
+    return {{"t", (directory / "MENU.TMP").string()}, {"VXNET", "none"}};
+}
+
+Child Start(Program program, const std::string& script) {
+    if (program == VORLIX) return Spawn({settings.vorlix, script}, Vorlix_Environment());
+    std::vector<std::string> argv;
+    if (program == DIALOG)
+        argv = {"dialog", "--menu", "Main menu", "20", "40", "10"};
+    else
+        argv = {"whiptail", "--menu", "Main menu", "20", "40", "10"};
+    for (const auto& item : Dialog_Items()) argv.push_back(item);
+    return Spawn(argv, {});
+}
+
+// What shows that the first frame is complete: the menu's last item.
+std::string Last_Item_Of(const std::string& script) {
+    if (script == large_script) return "Entry 0.16";
+    if (script == lines_script) return "Member";
+    return Item_Title(10);
+}
+
+// ---------------------------------------------------------------- figures
+
+struct Samples {
+    std::vector<double> values;
+    int failures = 0;
+};
+
+using Figures = std::map<std::string, Samples>;
+Figures figures;
+
+void Record(const std::string& name, std::optional<double> value) {
+    if (value)
+        figures[name].values.push_back(*value);
+    else
+        ++figures[name].failures;
+}
+
+std::optional<double> Median(const std::string& name) {
+    auto found = figures.find(name);
+    if (found == figures.end() || found->second.values.empty()) return std::nullopt;
+    std::vector<double> values = found->second.values;
+    std::sort(values.begin(), values.end());
+    std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::optional<double> Largest(const std::string& name) {
+    auto found = figures.find(name);
+    if (found == figures.end() || found->second.values.empty()) return std::nullopt;
+    return *std::max_element(found->second.values.begin(), found->second.values.end());
+}
+
+std::string Key(Program program, const std::string& figure) { return std::string(program_names[program]) + " " + figure; }
+
+std::optional<double> Elapsed(std::optional<Clock::time_point> end, Clock::time_point start) {
+    if (!end) return std::nullopt;
+    return Since(start, *end);
+}
+
+// One session of a program on the ten-item menu: the first frame, one Down
+// inside the list, Escape, and the peak resident size at its end.
+void Menu_Session(Program program) {
+    Child child = Start(program, ten_item_script);
+    auto frame = Wait_Settled(child, 0, Item_Title(10));
+    Record(Key(program, "first frame ms"), Elapsed(frame, child.started));
+    Record(Key(program, "first frame bytes"), frame ? std::optional<double>(child.output.size()) : std::nullopt);
+    if (frame) {
+        std::size_t before = child.output.size();
+        Clock::time_point pressed = Clock::now();
+        Type(child, Down_Key(child));
+        auto moved = Wait_Settled(child, before, "", 2000);
+        Record(Key(program, "down ms"), Elapsed(moved, pressed));
+        Record(Key(program, "down bytes"),
+               moved ? std::optional<double>(child.output.size() - before) : std::nullopt);
+
+        before = child.output.size();
+        pressed = Clock::now();
+        Type(child, "\033");
+        // Vorlix asks whether to leave; the peers leave at once.
+        auto reacted = program == VORLIX ? Wait_Settled(child, before, "Exit Menu?", 5000) : Wait_Hang_Up(child, 5000);
+        Record(Key(program, "escape ms"), Elapsed(reacted, pressed));
+    }
+    Finish(child);
+    Record(Key(program, "peak kB"), child.peak_kilobytes > 0 ? std::optional<double>(child.peak_kilobytes)
+                                                             : std::nullopt);
+}
+
+// Vorlix on a larger script: the first menu shown, and the peak size.
+void Script_Session(const std::string& script, const std::string& name) {
+    Child child = Start(VORLIX, script);
+    auto frame = Wait_Settled(child, 0, Last_Item_Of(script));
+    Record(Key(VORLIX, name + " first frame ms"), Elapsed(frame, child.started));
+    Finish(child);
+    Record(Key(VORLIX, name + " peak kB"),
+           frame && child.peak_kilobytes > 0 ? std::optional<double>(child.peak_kilobytes) : std::nullopt);
+}
+
+std::size_t Count_Of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+std::string handoff_script;
+
+// The menu of the hand-off: Tools opens a submenu whose first item runs
+// `true`; after the launcher ran it the menu is back with both windows.
+std::string Handoff_Script() {
+    std::string text = "%Main menu\nTools\n %Tool box\n";
+    for (int item = 2; item <= 10; ++item) text += Item_Title(item) + "\n true\n";
+    text += "%Tool box\nRun true\n true\nOther\n true\n";
+    return text;
+}
+
+void Handoff_Session() {
+    std::map<std::string, std::string> environment = {{"VORLIX", settings.vorlix}, {"VXNET", "none"}};
+    Child child = Spawn({"sh", settings.vxrun, handoff_script}, environment);
+    auto frame = Wait_Settled(child, 0, Item_Title(10));
+    std::optional<double> round_trip;
+    if (frame) {
+        std::size_t before = child.output.size();
+        Type(child, "\r");
+        auto opened = Wait_Settled(child, before, "Run true", 3000);
+        if (opened) {
+            const std::string enter_alternate = "\033[?1049h";
+            std::size_t starts = Count_Of(child.output, enter_alternate);
+            before = child.output.size();
+            Clock::time_point pressed = Clock::now();
+            Type(child, "\r");
+            // Back when the program has started again and drawn the
+            // submenu once more.
+            const Clock::time_point deadline = pressed + std::chrono::seconds(10);
+            std::size_t restart = std::string::npos;
+            while (Clock::now() < deadline && !child.hung_up) {
+                if (Count_Of(child.output, enter_alternate) > starts) {
+                    restart = child.output.find(enter_alternate, before);
+                    break;
+                }
+                Pump({&child}, 5);
+            }
+            if (restart != std::string::npos) round_trip = Elapsed(Wait_Settled(child, restart, "Run true"), pressed);
+        }
+    }
+    Record(Key(VORLIX, "handoff ms"), round_trip);
+    Finish(child);
+}
+
+// All three programs idle side by side on the first frame, for the idle
+// window: processor time and wake-ups, from /proc before and after.
+void Idle_Round() {
+    Child children[PROGRAMS];
+    bool shown[PROGRAMS] = {};
+    for (int program = 0; program < PROGRAMS; ++program) {
+        children[program] = Start(static_cast<Program>(program), ten_item_script);
+        shown[program] = Wait_Settled(children[program], 0, Item_Title(10)).has_value();
+    }
+    Process_Sample before[PROGRAMS];
+    std::size_t written[PROGRAMS];
+    for (int program = 0; program < PROGRAMS; ++program) {
+        before[program] = Sample(children[program].pid);
+        written[program] = children[program].output.size();
+    }
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(settings.idle_seconds);
+    std::vector<Child*> all = {&children[0], &children[1], &children[2]};
+    for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) Pump(all, Since(now, end) + 1);
+    for (int program = 0; program < PROGRAMS; ++program) {
+        Process_Sample after = Sample(children[program].pid);
+        Program which = static_cast<Program>(program);
+        bool alive = shown[program] && !children[program].hung_up;
+        auto value = [alive](double figure) { return alive ? std::optional<double>(figure) : std::nullopt; };
+        Record(Key(which, "idle ticks"), value(after.ticks - before[program].ticks));
+        Record(Key(which, "idle cpu us"), value(after.run_microseconds - before[program].run_microseconds));
+        Record(Key(which, "idle wakeups"), value(after.voluntary - before[program].voluntary));
+        Record(Key(which, "idle bytes"), value(children[program].output.size() - written[program]));
+    }
+    for (Child& child : children) Finish(child);
+}
+
+// One run of the loading benchmark: its lines per second and its cost per
+// line against the smallest script, by size.
+void Loading_Round() {
+    if (settings.load_bench.empty()) return;
+    std::FILE* pipe = popen(settings.load_bench.c_str(), "r");
+    if (!pipe) return;
+    char line[512];
+    bool any = false;
+    while (std::fgets(line, sizeof line, pipe)) {
+        long lines = 0;
+        double parse_rate = 0, read_rate = 0, ratio = 0, cost = 0;
+        if (std::sscanf(line, "%ld %lf %lf %lfx %lfx", &lines, &parse_rate, &read_rate, &ratio, &cost) != 5) continue;
+        std::string size = std::to_string(lines);
+        Record(Key(VORLIX, "load " + size + " lines/s"), parse_rate);
+        Record(Key(VORLIX, "read " + size + " lines/s"), read_rate);
+        Record(Key(VORLIX, "load " + size + " cost vs 10k"), cost);
+        any = true;
+    }
+    int status = pclose(pipe);
+    if (!any || status != 0) Record(Key(VORLIX, "load 100000 lines/s"), std::nullopt);
+}
+
+// ---------------------------------------------------------------- report
+
+std::string Format(std::optional<double> value, int decimals = 1) {
+    if (!value) return "failed";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, *value);
+    return text;
+}
+
+std::string Ratio(std::optional<double> ours, std::optional<double> theirs) {
+    if (!ours || !theirs || *theirs == 0) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2fx", *ours / *theirs);
+    return text;
+}
+
+// No target: an empty cell; a target whose figures are missing: "?".
+std::string Verdict(const std::string& target, std::optional<bool> met) {
+    if (target.empty()) return "";
+    if (!met) return "?";
+    return *met ? "met" : "**missed**";
+}
+
+std::optional<double> Of(Program program, const std::string& figure) { return Median(Key(program, figure)); }
+
+std::optional<double> Smaller(std::optional<double> a, std::optional<double> b) {
+    if (!a) return b;
+    if (!b) return a;
+    return std::min(*a, *b);
+}
+
+template <typename Test>
+std::optional<bool> When(std::optional<double> a, std::optional<double> b, Test test) {
+    if (!a || !b) return std::nullopt;
+    return test(*a, *b);
+}
+
+// A figure of all three programs.
+void Peer_Row(const std::string& figure, const std::string& key, int decimals, const std::string& target = "",
+              std::optional<bool> met = std::nullopt) {
+    std::optional<double> ours = Of(VORLIX, key);
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", figure.c_str(), Format(ours, decimals).c_str(),
+                Format(Of(DIALOG, key), decimals).c_str(), Format(Of(WHIPTAIL, key), decimals).c_str(),
+                Ratio(ours, Of(DIALOG, key)).c_str(), Ratio(ours, Of(WHIPTAIL, key)).c_str(), target.c_str(),
+                Verdict(target, met).c_str());
+}
+
+// A figure of Vorlix alone, beside the figure it is held against.
+void Own_Row(const std::string& figure, std::optional<double> ours, const std::string& reference_name,
+             std::optional<double> reference, int decimals, const std::string& target = "",
+             std::optional<bool> met = std::nullopt) {
+    std::printf("| %s | %s | %s: %s | %s | %s | %s |\n", figure.c_str(), Format(ours, decimals).c_str(),
+                reference_name.c_str(), Format(reference, decimals).c_str(), Ratio(ours, reference).c_str(),
+                target.c_str(), Verdict(target, met).c_str());
+}
+
+void Report() {
+    const std::string idle = " in " + std::to_string(settings.idle_seconds) + " s idle";
+    auto frame = Of(VORLIX, "first frame ms");
+    auto dialog_frame = Of(DIALOG, "first frame ms");
+
+    std::printf("Against the peers, in the same run:\n\n");
+    std::printf("| figure | Vorlix | dialog | whiptail | Vorlix/dialog | Vorlix/whiptail | target | verdict |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---|---|\n");
+    Peer_Row("first frame, 10 items (ms)", "first frame ms", 2, "<= 0.5 x dialog",
+             When(frame, dialog_frame, [](double a, double b) { return a <= 0.5 * b; }));
+    Peer_Row("first frame, 10 items (bytes)", "first frame bytes", 0);
+    auto down_bytes = Of(VORLIX, "down bytes");
+    auto best_bytes = Smaller(Of(DIALOG, "down bytes"), Of(WHIPTAIL, "down bytes"));
+    Peer_Row("Down arrow (bytes)", "down bytes", 0, "< the better peer",
+             When(down_bytes, best_bytes, [](double a, double b) { return a < b; }));
+    auto down = Of(VORLIX, "down ms");
+    auto best_down = Smaller(Of(DIALOG, "down ms"), Of(WHIPTAIL, "down ms"));
+    Peer_Row("Down arrow, key to last byte (ms)", "down ms", 2, "<= the better peer",
+             When(down, best_down, [](double a, double b) { return a <= b; }));
+    auto escape = Of(VORLIX, "escape ms");
+    Peer_Row("Escape: to the exit question (Vorlix), to the end (peers) (ms)", "escape ms", 1, "< 50 ms",
+             When(escape, escape, [](double a, double) { return a < 50; }));
+    auto ticks = Of(VORLIX, "idle ticks");
+    Peer_Row("processor time" + idle + " (clock ticks, utime+stime)", "idle ticks", 0, "0",
+             When(ticks, ticks, [](double a, double) { return a == 0; }));
+    Peer_Row("processor time" + idle + " (us on a processor, schedstat)", "idle cpu us", 0);
+    auto wakeups = Largest(Key(VORLIX, "idle wakeups"));
+    Peer_Row("wake-ups" + idle + " (voluntary switches)", "idle wakeups", 0,
+             "<= 1 a minute: largest round <= 1", When(wakeups, wakeups, [](double a, double) { return a <= 1; }));
+    Peer_Row("bytes written" + idle, "idle bytes", 0);
+    auto peak = Of(VORLIX, "peak kB");
+    auto dialog_peak = Of(DIALOG, "peak kB");
+    Peer_Row("peak resident size, 10 items (kB)", "peak kB", 0, "<= dialog",
+             When(peak, dialog_peak, [](double a, double b) { return a <= b; }));
+
+    std::printf("\nVorlix against its own reference figures:\n\n");
+    std::printf("| figure | Vorlix | reference | ratio | target | verdict |\n");
+    std::printf("|---|---:|---:|---:|---|---|\n");
+    auto large = Of(VORLIX, "large first frame ms");
+    Own_Row("first frame, 500 menus / 8 000 items (ms)", large, "10 items", frame, 2, "<= 1.2 x 10 items",
+            When(large, frame, [](double a, double b) { return a <= 1.2 * b; }));
+    Own_Row("first frame, 100 000-line script (ms)", Of(VORLIX, "lines first frame ms"), "10 items", frame, 2);
+    auto handoff = Of(VORLIX, "handoff ms");
+    Own_Row("hand-off round trip through vxrun (ms)", handoff, "dialog's first frame", dialog_frame, 2,
+            "<= 2.5 x dialog's first frame",
+            When(handoff, dialog_frame, [](double a, double b) { return a <= 2.5 * b; }));
+    const struct {
+        const char* key;
+        const char* shown;
+    } sizes[] = {{"10000", "10 000"}, {"100000", "100 000"}, {"1000000", "1 000 000"}};
+    for (const auto& size : sizes) {
+        auto rate = Of(VORLIX, std::string("load ") + size.key + " lines/s");
+        bool target_size = std::strcmp(size.key, "100000") == 0;
+        Own_Row(std::string("loading, ") + size.shown + " lines, no screen (lines/s)", rate, "line reader alone",
+                Of(VORLIX, std::string("read ") + size.key + " lines/s"), 0, target_size ? ">= 2 000 000" : "",
+                When(rate, rate, [](double a, double) { return a >= 2e6; }));
+    }
+    auto growth = Of(VORLIX, "load 1000000 cost vs 10k");
+    Own_Row("loading, time per line at 1 000 000 lines against 10 000", growth, "at 100 000",
+            Of(VORLIX, "load 100000 cost vs 10k"), 2, "linear: <= 1.5",
+            When(growth, growth, [](double a, double) { return a <= 1.5; }));
+    auto lines_peak = Of(VORLIX, "lines peak kB");
+    Own_Row("peak resident size, 100 000-line script (kB)", lines_peak, "10 items", peak, 0);
+    std::optional<double> extra;
+    if (lines_peak && peak) extra = *lines_peak - *peak;
+    double allowance = 3.0 * static_cast<double>(lines_script_bytes) / 1024;
+    Own_Row("the same, above the 10-item menu (kB)", extra, "3 x the script", allowance, 0, "<= 3 x the script",
+            When(extra, extra, [allowance](double a, double) { return a <= allowance; }));
+    Own_Row("peak resident size, 500 menus / 8 000 items (kB)", Of(VORLIX, "large peak kB"), "10 items", peak, 0);
+
+    std::printf("\nMedians of %d rounds (idle: %d rounds of %d s, the three programs side by side); "
+                "the 100 000-line script has %ju bytes. Failed measurements:",
+                settings.runs, settings.runs, settings.idle_seconds, lines_script_bytes);
+    bool any = false;
+    for (const auto& [name, samples] : figures)
+        if (samples.failures > 0) {
+            std::printf(" %s (%d)", name.c_str(), samples.failures);
+            any = true;
+        }
+    std::printf("%s.\n", any ? "" : " none");
+}
+
+std::string Read_First_Line(const std::string& command) {
+    std::string line;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        if (std::fgets(buffer, sizeof buffer, pipe)) line = buffer;
+        pclose(pipe);
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+void Machine_Report() {
+    std::string model = Read_First_Line("grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'");
+    std::string memory = Read_First_Line("grep -m1 '^MemTotal' /proc/meminfo | awk '{printf \"%.1f GiB\", $2/1048576}'");
+    utsname name{};
+    uname(&name);
+    std::time_t now = std::time(nullptr);
+    char date[64];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M %Z", std::localtime(&now));
+    std::printf("Machine: %ld processors, %s, %s memory, Linux %s; %s\n", sysconf(_SC_NPROCESSORS_ONLN),
+                model.c_str(), memory.c_str(), name.release, date);
+    std::printf("Peers: %s; %s\n\n", Read_First_Line("dialog --version 2>&1").c_str(),
+                Read_First_Line("whiptail --version 2>&1").c_str());
+}
+
+bool Parse_Arguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (i + 1 >= argc) return false;
+        std::string value = argv[++i];
+        if (option == "--vorlix")
+            settings.vorlix = value;
+        else if (option == "--vxrun")
+            settings.vxrun = value;
+        else if (option == "--load-bench")
+            settings.load_bench = value;
+        else if (option == "--runs")
+            settings.runs = std::max(1, std::atoi(value.c_str()));
+        else if (option == "--idle")
+            settings.idle_seconds = std::max(1, std::atoi(value.c_str()));
+        else if (option == "--quiet")
+            settings.quiet_ms = std::max(1, std::atoi(value.c_str()));
+        else
+            return false;
+    }
+    return !settings.vorlix.empty() && !settings.vxrun.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!Parse_Arguments(argc, argv)) {
+        std::fprintf(stderr,
+                     "usage: vorlix_pty_bench --vorlix PATH --vxrun PATH [--load-bench PATH] [--runs N] "
+                     "[--idle SECONDS] [--quiet MS]\n");
+        return 2;
+    }
+    settings.vorlix = std::filesystem::absolute(settings.vorlix).string();
+    settings.vxrun = std::filesystem::absolute(settings.vxrun).string();
+    signal(SIGPIPE, SIG_IGN);
+    char pattern[] = "/tmp/vxbench.XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    work_directory = pattern;
+    ten_item_script = Write_File("ten.mnu", Ten_Item_Script());
+    large_script = Write_File("large.mnu", Large_Script());
+    lines_script = Write_File("lines.mnu", Lines_Script(100000));
+    lines_script_bytes = std::filesystem::file_size(lines_script);
+    handoff_script = Write_File("handoff.mnu", Handoff_Script());
+
+    Machine_Report();
+    for (int round = 0; round < settings.runs; ++round) {
+        std::fprintf(stderr, "round %d of %d\n", round + 1, settings.runs);
+        // A B A B: the order turns round every other round.
+        Program order[PROGRAMS] = {VORLIX, DIALOG, WHIPTAIL};
+        if (round % 2) std::reverse(order, order + PROGRAMS);
+        for (Program program : order) Menu_Session(program);
+        Script_Session(large_script, "large");
+        Script_Session(lines_script, "lines");
+        Handoff_Session();
+        Loading_Round();
+    }
+    for (int round = 0; round < settings.runs; ++round) {
+        std::fprintf(stderr, "idle round %d of %d\n", round + 1, settings.runs);
+        Idle_Round();
+    }
+    Report();
+    std::filesystem::remove_all(work_directory);
+    return 0;
+}

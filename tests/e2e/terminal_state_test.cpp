@@ -1,0 +1,106 @@
+// The terminal the user gets back: after a fatal error (with the report
+// readable), after the terminal is resized, and when the program is told
+// to stop by SIGTERM or loses its terminal with SIGHUP.
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/menu_fixture.h"
+
+namespace {
+
+using Terminal_State = Menu_Test;
+
+const char* const small_script =
+    "%Main,10,5\n"
+    "First\n"
+    " #exit\n"
+    "Second\n"
+    " #exit\n";
+constexpr int main_left = 10, main_top = 5;
+const int bar_background = Ansi_Colour(7);
+
+TEST_F(Terminal_State, FatalErrorLeavesTheTerminalNormalWithTheReportOnIt) {
+    std::string script = Write("%Main\nFirst\n #exit\n#nosuchthing\n");
+    Launch(script);
+    EXPECT_EQ(Launcher_Exit(), 1) << "the launcher passes the fatal error on";
+    EXPECT_TRUE(Terminal_Restored());
+    // The report, on the normal screen: banner, an empty line, the message,
+    // the file as it was named and the line.
+    ASSERT_TRUE(Shows("  line - 4"));
+    int column = 0, row = 0;
+    ASSERT_TRUE(terminal->Find("Vorlix v1.73", &column, &row));
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(terminal->Row(row + 1).find_first_not_of(' '), std::string::npos) << "an empty line";
+    EXPECT_EQ(terminal->Row(row + 2).substr(0, 13), "Syntax Error.");
+    EXPECT_EQ(terminal->Row(row + 3).substr(0, 9 + script.size()), "  file - " + script);
+    EXPECT_EQ(terminal->Row(row + 4).substr(0, 10), "  line - 4");
+    // Nothing of the menu's screen is left over.
+    EXPECT_FALSE(terminal->Wait_For("Main", std::chrono::milliseconds(0)));
+    EXPECT_FALSE(terminal->Wait_For("░", std::chrono::milliseconds(0)));
+}
+
+TEST_F(Terminal_State, ResizeRepaintsAndTheMenuGoesOn) {
+    Launch(Write(small_script));
+    ASSERT_TRUE(Shows("Second"));
+    ASSERT_TRUE(terminal->Wait_Until_Quiet());
+    const std::string before = terminal->Screen_Text();
+    // Smaller, then back: what the terminal lost while it was small comes
+    // back only when the program paints it again.
+    terminal->Resize(40, 12);
+    ASSERT_TRUE(terminal->Wait_Until_Quiet());
+    terminal->Resize(80, 25);
+    ASSERT_TRUE(terminal->Wait_Until([&] { return terminal->Screen_Text() == before; }))
+        << "the screen as it was before the resize";
+    // The layout was made for the size at start-up and stays.
+    EXPECT_EQ(terminal->Cell(main_left, main_top).glyph, "╔");
+    terminal->Type(key::down);
+    ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background));
+    terminal->Type(key::enter);
+    EXPECT_EQ(Launcher_Exit(), 0);
+    EXPECT_TRUE(Terminal_Restored());
+}
+
+// The menu program under the launcher: the launcher's only child.
+pid_t Menu_Program(pid_t launcher) {
+    std::ifstream children("/proc/" + std::to_string(launcher) + "/task/" + std::to_string(launcher) +
+                           "/children");
+    pid_t child = 0;
+    children >> child;
+    return child;
+}
+
+TEST_F(Terminal_State, TermAndHangUpRestoreTheTerminal) {
+    const struct {
+        int signal_number;
+        bool whole_group;  // as the kernel sends a hang-up, or as kill(1) to the program alone
+        int launcher_code;
+    } cases[] = {
+        {SIGTERM, true, 143},
+        {SIGHUP, true, 129},
+        {SIGTERM, false, 143},
+        {SIGHUP, false, 129},
+    };
+    for (const auto& stop : cases) {
+        SCOPED_TRACE(std::string(stop.signal_number == SIGTERM ? "SIGTERM" : "SIGHUP") +
+                     (stop.whole_group ? " to the terminal's processes" : " to the program alone"));
+        Launch(Write(small_script));
+        ASSERT_TRUE(Shows("Second"));
+        ASSERT_TRUE(terminal->Wait_Until_Quiet());
+        ASSERT_TRUE(terminal->Alternate_Screen());
+        ASSERT_FALSE(terminal->Line_Mode_Restored()) << "the program has the terminal in raw mode";
+        if (stop.whole_group) {
+            terminal->Signal_Group(stop.signal_number);
+        } else {
+            pid_t program = Menu_Program(terminal->Child());
+            ASSERT_GT(program, 0);
+            kill(program, stop.signal_number);
+        }
+        EXPECT_EQ(Launcher_Exit(), stop.launcher_code);
+        EXPECT_TRUE(Terminal_Restored());
+        EXPECT_FALSE(terminal->Wait_For("Second", std::chrono::milliseconds(0)));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// Terminals as users have them: a locale that is not UTF-8, the keys that
+// screen and tmux send, and the cursor kept on the selected item for screen
+// readers.
+#include <algorithm>
+
+#include "tests/e2e/menu_fixture.h"
+
+namespace {
+
+using Terminals = Menu_Test;
+
+const int bar_background = Ansi_Colour(7);
+
+// Main at (10, 5): its items on rows 8 to 11, item 2 a separator. The
+// first title holds code-page 437 bytes: é (82h) and the heart (03h).
+const char* const glyph_script =
+    "%Main,10,5\n"
+    "Caf\x82 \x03\n"
+    " #exit\n"
+    "-- rule --\n"
+    "Third\n"
+    " #exit\n";
+constexpr int main_left = 10, main_top = 5;
+
+TEST_F(Terminals, EveryGlyphIsShownInTheLocaleOrThroughItsStandIn) {
+    const struct {
+        const char* term;
+        const char* lang;
+        bool utf8;
+    } cases[] = {
+        {"xterm-256color", "C.UTF-8", true},
+        {"xterm-256color", "C", false},
+        {"screen", "C", false},
+    };
+    for (const auto& terminal_kind : cases) {
+        SCOPED_TRACE(std::string("TERM=") + terminal_kind.term + " LANG=" + terminal_kind.lang);
+        Launch(Write(glyph_script), {{"TERM", terminal_kind.term}, {"LANG", terminal_kind.lang}});
+        ASSERT_TRUE(Shows("Third"));
+        ASSERT_TRUE(terminal->Wait_Until_Quiet());
+        auto Glyph = [&](int column, int row) { return terminal->Cell(column, row).glyph; };
+        // Double frames become the single lines of the line-drawing set;
+        // the shade of the backdrop its checkerboard.
+        const bool line_drawing = !terminal_kind.utf8;
+        const int right = main_left + 13;
+        EXPECT_EQ(Glyph(main_left, main_top), line_drawing ? "┌" : "╔");
+        EXPECT_EQ(Glyph(main_left + 1, main_top), line_drawing ? "─" : "═");
+        EXPECT_EQ(Glyph(right, main_top), line_drawing ? "┐" : "╗");
+        EXPECT_EQ(Glyph(main_left, main_top + 1), line_drawing ? "│" : "║");
+        EXPECT_EQ(Glyph(main_left, main_top + 2), line_drawing ? "├" : "╠");
+        EXPECT_EQ(Glyph(right, main_top + 2), line_drawing ? "┤" : "╣");
+        EXPECT_EQ(Glyph(main_left, main_top + 4), line_drawing ? "├" : "╟") << "the separator";
+        EXPECT_EQ(Glyph(main_left + 1, main_top + 4), "─");
+        EXPECT_EQ(Glyph(main_left, main_top + 6), line_drawing ? "└" : "╚");
+        EXPECT_EQ(Glyph(right, main_top + 6), line_drawing ? "┘" : "╝");
+        EXPECT_EQ(Glyph(0, 4), line_drawing ? "▒" : "░") << "the backdrop";
+        EXPECT_EQ(Glyph(79, 4), line_drawing ? "▒" : "░") << "the last column too";
+        EXPECT_EQ(Glyph(0, 0), "┌") << "the header";
+        EXPECT_EQ(Glyph(79, 0), "┐");
+        // Letters the locale lacks are plain ASCII, never raw bytes.
+        std::string title;
+        for (int column = main_left + 2; column < main_left + 8; ++column)
+            title += Glyph(column, main_top + 3);
+        EXPECT_EQ(title, terminal_kind.utf8 ? "Café ♥" : "Cafe *");
+        if (!terminal_kind.utf8) {
+            const std::string& output = terminal->Output();
+            auto raw =
+                std::find_if(output.begin(), output.end(), [](char byte) { return (byte & 0x80) != 0; });
+            EXPECT_EQ(raw, output.end()) << "byte " << (raw - output.begin())
+                                         << " is not ASCII: the terminal would show it as something else";
+        }
+        terminal.reset();
+    }
+}
+
+// Main at (10, 5) with three items on rows 8 to 10; F1, F10 and Alt+X each
+// show a box.
+const char* const key_script =
+    "#f1=Help\n"
+    " #display\n"
+    " \"F1 pressed\"\n"
+    "#f10=Leave\n"
+    " #display\n"
+    " \"F10 pressed\"\n"
+    "#key 0,45\n"
+    " #display\n"
+    " \"Alt X pressed\"\n"
+    "%Main,10,5\n"
+    "First\n"
+    " #exit\n"
+    "Second\n"
+    " #exit\n"
+    "Third\n"
+    " #exit\n";
+
+TEST_F(Terminals, ScreenAndTmuxKeySequencesReachTheMenu) {
+    // What screen and tmux send (infocmp screen, infocmp tmux): the cursor
+    // keys in both modes, Home and End as ESC [ 1 ~ and ESC [ 4 ~, F1 as
+    // ESC O P or, from terminals that speak the older form, ESC [ 11 ~.
+    const struct {
+        const char* name;
+        std::string bytes;
+        int item;           // the bar moves to this item, or
+        const char* shown;  // this box opens (Enter closes it again)
+    } keys[] = {
+        {"Down, application mode", "\x1bOB", 2, nullptr},
+        {"Down, normal mode", "\x1b[B", 3, nullptr},
+        {"Up, application mode", "\x1bOA", 2, nullptr},
+        {"Up, normal mode", "\x1b[A", 1, nullptr},
+        {"End", "\x1b[4~", 3, nullptr},
+        {"Home", "\x1b[1~", 1, nullptr},
+        {"PgDn", "\x1b[6~", 3, nullptr},
+        {"PgUp", "\x1b[5~", 1, nullptr},
+        {"F1", "\x1bOP", 0, "F1 pressed"},
+        {"F1, older form", "\x1b[11~", 0, "F1 pressed"},
+        {"F10", "\x1b[21~", 0, "F10 pressed"},
+        {"Alt+X", "\x1bx", 0, "Alt X pressed"},
+    };
+    for (const char* term : {"screen", "tmux"}) {
+        SCOPED_TRACE(std::string("TERM=") + term);
+        Launch(Write(key_script), {{"TERM", term}});
+        ASSERT_TRUE(Shows("Third"));
+        ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 3, bar_background));
+        for (const auto& key_sent : keys) {
+            SCOPED_TRACE(key_sent.name);
+            terminal->Type(key_sent.bytes);
+            if (key_sent.shown) {
+                ASSERT_TRUE(Shows(key_sent.shown));
+                terminal->Type(key::enter);
+                ASSERT_TRUE(Gone(key_sent.shown));
+            } else {
+                ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 2 + key_sent.item, bar_background));
+            }
+        }
+        // The pointer, as both report it once the program asks for SGR
+        // reports with motion.
+        EXPECT_EQ(terminal->Mouse_Mode(), 3);
+        terminal->Mouse_Move(main_left + 4, main_top + 4);
+        ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background));
+        terminal->Mouse_Click(main_left + 4, main_top + 4);
+        EXPECT_EQ(Launcher_Exit(), 0);
+        EXPECT_TRUE(Terminal_Restored());
+        terminal.reset();
+    }
+}
+
+TEST_F(Terminals, CursorOnTheSelectedItemWhenAskedFor) {
+    // Sub at (40, 10): its items on rows 13 and 14.
+    Launch(Write("%Main,10,5\nFirst\n #exit\nOpen\n %Sub\n%Sub,40,10\nAlpha\n #exit\nBeta\n #exit\n"),
+           {{"VX_CURSOR", "item"}});
+    ASSERT_TRUE(Shows("Open"));
+    auto Cursor_At = [&](int column, int row) {
+        return terminal->Wait_Until([&] {
+            return terminal->Cursor_Visible() && terminal->Cursor_Column() == column &&
+                   terminal->Cursor_Row() == row;
+        });
+    };
+    // The first cell inside the frame, on the row of the selected item.
+    EXPECT_TRUE(Cursor_At(main_left + 1, main_top + 3));
+    terminal->Type(key::down);
+    EXPECT_TRUE(Cursor_At(main_left + 1, main_top + 4));
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Shows("Beta"));
+    EXPECT_TRUE(Cursor_At(41, 13)) << "the submenu's first item";
+    terminal->Type(key::down);
+    EXPECT_TRUE(Cursor_At(41, 14));
+    terminal->Type(key::escape);
+    ASSERT_TRUE(Gone("Beta"));
+    EXPECT_TRUE(Cursor_At(main_left + 1, main_top + 4)) << "back on the parent's selected item";
+}
+
+}  // namespace
