@@ -11,27 +11,33 @@ const int bar_background = Ansi_Colour(7), frame_colour = Ansi_Colour(14),
           back_frame_colour = Ansi_Colour(15);
 
 // Main at (10, 5), its item k on row 7 + k; Files at (40, 9), its item k
-// on row 11 + k. The commands write into the test's directory.
+// on row 11 + k. The commands write into the directory given for DIR.
 std::string Handoff_Script(const std::string& directory) {
-    return "#f2=Note\n"
-           " #display\n"
-           " \"From F2\"\n"
-           "%Main,10,5\n"
-           "Files\n"
-           " %Files\n"
-           "Leave\n"
-           " #exit\n"
-           "Leave after a command\n"
-           " echo last > " +
-           directory +
-           "/last.txt\n"
-           " #exit\n"
-           "%Files,40,9\n"
-           "Show\n"
-           " #exit\n"
-           "Write a file\n"
-           " echo ran >> " +
-           directory + "/out.txt\n";
+    std::string script = R"(#f2=Note
+ #display
+ "From F2"
+%Main,10,5
+Files
+ %Files
+Leave
+ #exit
+Leave after a command
+ echo last > DIR/last.txt
+ #exit
+%Files,40,9
+Show
+ #exit
+Write a file
+ echo ran >> DIR/out.txt
+Ask in the shell
+ printf 'Your answer: '
+ read -r answer
+ echo "$answer" > DIR/answer.txt
+)";
+    for (std::string::size_type at = 0; (at = script.find("DIR", at)) != std::string::npos;
+         at += directory.size())
+        script.replace(at, 3, directory);
+    return script;
 }
 constexpr int main_left = 10, main_top = 5, files_left = 40, files_top = 9;
 int Main_Row(int item) { return main_top + 2 + item; }
@@ -87,6 +93,23 @@ TEST_F(Handoff, CommandRunsInTheShellAndTheMenuComesBackWithItsWindowsAndSelecti
     ASSERT_TRUE(terminal->Wait_Until([&] { return Read_File(out) == "ran\nran\n"; }));
     ASSERT_TRUE(Shows("Write a file"));
     ASSERT_TRUE(Background_Becomes(files_left + 2, Files_Row(2), bar_background));
+}
+
+TEST_F(Handoff, CommandThatTalksToTheUserHasANormalTerminal) {
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Shows("Ask in the shell"));
+    terminal->Type(key::end);
+    ASSERT_TRUE(Background_Becomes(files_left + 2, Files_Row(3), bar_background));
+    terminal->Type(key::enter);
+    // The menu has given the terminal back: the shell's own screen, lines
+    // read with echo.
+    ASSERT_TRUE(Shows("Your answer: "));
+    EXPECT_TRUE(Terminal_Restored());
+    terminal->Type("yes\r");
+    ASSERT_TRUE(Shows("Your answer: yes")) << "the typed answer is echoed";
+    ASSERT_TRUE(terminal->Wait_Until([&] { return Read_File(dir.Path() + "/answer.txt") == "yes\n"; }));
+    ASSERT_TRUE(Background_Becomes(files_left + 2, Files_Row(3), bar_background)) << "the menu is back";
+    EXPECT_TRUE(terminal->Alternate_Screen());
 }
 
 TEST_F(Handoff, ExitEndsTheLauncherWithOrWithoutACommandBeforeIt) {
@@ -201,21 +224,19 @@ TEST_F(Handoff, DisplayArgumentHoldsForEveryStartOfTheProgram) {
 using Handoff_Of_An_Answer = Menu_Test;
 
 TEST_F(Handoff_Of_An_Answer, TypedTextReachesTheCommandAsPlainText) {
+    // The shell runs in the test's directory.
     Launch(
         Write("%Ask,10,5\n"
               "Name\n"
               " #ask NAME,Your name\n"
-              " printf '%s\\n' %NAME% > " +
-              dir.Path() +
-              "/name.txt\n"
+              " printf '%s\\n' %NAME% > name.txt\n"
               "Leave\n"
               " #exit\n"));
     ASSERT_TRUE(Shows("Leave"));
     terminal->Type(key::enter);
     ASSERT_TRUE(Shows("Your name"));
     // Whatever the shell would take for its own: blanks, quotes, command
-    // substitutions, a variable, a second command (the shell runs in the
-    // test's directory).
+    // substitutions, a variable, a second command.
     const std::string typed = "Ann \"O'Neil\" `id` $HOME $(touch ran) && echo x";
     terminal->Type(typed);
     ASSERT_TRUE(Shows(typed));

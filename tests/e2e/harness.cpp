@@ -123,7 +123,7 @@ void Terminal::Start(const std::vector<std::string>& argv,
     if (child == 0) {
         setenv("TERM", "xterm-256color", 1);
         setenv("LANG", "C.UTF-8", 1);
-        // Nothing of the test runner's own terminal or session leaks in.
+        // Nothing of the test runner's own terminal and settings leaks in.
         for (const char* name : {"LC_ALL",        "LC_CTYPE",  "LC_MESSAGES", "NO_COLOR",  "VX_REPLAY",
                                  "VX_REPLAY_OUT", "VX_CURSOR", "VXEDITION",   "VXNET",     "VXENV",
                                  "VORLIX",        "t",         "T",           "COLUMNS",   "LINES",
@@ -301,7 +301,7 @@ void Terminal::Signal(int signal_number) {
 }
 
 void Terminal::Signal_Group(int signal_number) {
-    // The child leads its own session, so its group is the terminal's.
+    // forkpty gave the child a process group of its own, the terminal's.
     if (child > 0) kill(-child, signal_number);
 }
 

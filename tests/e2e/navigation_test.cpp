@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(terminal->Wait_Until_Quiet()) << "the first screen is complete";
     }
 
-    // The rows of Main's items that carry the bar.
+    // Main's items that carry the bar.
     std::vector<int> Bar_Rows() {
         std::vector<int> found;
         for (int item = 1; item <= 4; ++item)

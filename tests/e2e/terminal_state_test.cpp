@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "tests/e2e/menu_fixture.h"
 
@@ -39,6 +38,19 @@ TEST_F(Terminal_State, FatalErrorLeavesTheTerminalNormalWithTheReportOnIt) {
     // Nothing of the menu's screen is left over.
     EXPECT_FALSE(terminal->Wait_For("Main", std::chrono::milliseconds(0)));
     EXPECT_FALSE(terminal->Wait_For("░", std::chrono::milliseconds(0)));
+}
+
+TEST_F(Terminal_State, CtrlCAndCtrlZNeverStopTheMenu) {
+    Launch(Write(small_script));
+    ASSERT_TRUE(Shows("Second"));
+    // In raw mode they arrive as the characters 03h and 1Ah, as on the PC.
+    terminal->Type("\x03");
+    terminal->Type("\x1a");
+    ASSERT_TRUE(terminal->Wait_Until_Quiet());
+    EXPECT_EQ(terminal->Wait_For_Exit(std::chrono::milliseconds(0)), -1) << "the launcher is still running";
+    EXPECT_TRUE(terminal->Alternate_Screen());
+    terminal->Type(key::down);
+    ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background)) << "the menu still answers";
 }
 
 TEST_F(Terminal_State, ResizeRepaintsAndTheMenuGoesOn) {
