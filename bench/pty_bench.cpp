@@ -1,6 +1,6 @@
 // Vorlix against dialog and whiptail in a pseudo-terminal of 80 x 25, as
 // a user meets them: the first frame, one Down arrow, Escape, a hand-off
-// through the launcher and back, an idle minute's worth of waiting, the
+// through the launcher and back, waiting idle with the clock shown, the
 // peak resident size; and, without a screen, the loading speed (the
 // numbers of the loading benchmark). Every figure is the median of the
 // rounds; the programs take turns within each round, in alternating order,
@@ -16,7 +16,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,17 +181,19 @@ std::string Down_Key(const Child& child) {
 }
 
 // Ends the child (it may have ended already) and keeps its peak resident
-// size, which the kernel reports per child with its end.
+// size, which the kernel reports per child with its end. The signal goes to
+// the child's whole process group, so that the launcher's program ends with it
+// (the launcher's shell waits for its program before it takes a signal).
 void Finish(Child& child) {
     if (!child.reaped) {
-        kill(child.pid, SIGTERM);
+        kill(-child.pid, SIGTERM);
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(3);
         rusage usage{};
         for (;;) {
             pid_t done = wait4(child.pid, &child.status, WNOHANG, &usage);
             if (done == child.pid) break;
             if (Clock::now() >= deadline) {
-                kill(child.pid, SIGKILL);
+                kill(-child.pid, SIGKILL);
                 wait4(child.pid, &child.status, 0, &usage);
                 break;
             }
@@ -379,9 +380,9 @@ std::optional<double> Elapsed(std::optional<Clock::time_point> end, Clock::time_
     return Since(start, *end);
 }
 
-// One session of a program on the ten-item menu: the first frame, one Down
+// One run of a program on the ten-item menu: the first frame, one Down
 // inside the list, Escape, and the peak resident size at its end.
-void Menu_Session(Program program) {
+void Menu_Round(Program program) {
     Child child = Start(program, ten_item_script);
     auto frame = Wait_Settled(child, 0, Item_Title(10));
     Record(Key(program, "first frame ms"), Elapsed(frame, child.started));
@@ -408,7 +409,7 @@ void Menu_Session(Program program) {
 }
 
 // Vorlix on a larger script: the first menu shown, and the peak size.
-void Script_Session(const std::string& script, const std::string& name) {
+void Script_Round(const std::string& script, const std::string& name) {
     Child child = Start(VORLIX, script);
     auto frame = Wait_Settled(child, 0, Last_Item_Of(script));
     Record(Key(VORLIX, name + " first frame ms"), Elapsed(frame, child.started));
@@ -434,7 +435,7 @@ std::string Handoff_Script() {
     return text;
 }
 
-void Handoff_Session() {
+void Handoff_Round() {
     std::map<std::string, std::string> environment = {{"VORLIX", settings.vorlix}, {"VXNET", "none"}};
     Child child = Spawn({"sh", settings.vxrun, handoff_script}, environment);
     auto frame = Wait_Settled(child, 0, Item_Title(10));
@@ -736,10 +737,10 @@ int main(int argc, char** argv) {
         // A B A B: the order turns round every other round.
         Program order[PROGRAMS] = {VORLIX, DIALOG, WHIPTAIL};
         if (round % 2) std::reverse(order, order + PROGRAMS);
-        for (Program program : order) Menu_Session(program);
-        Script_Session(large_script, "large");
-        Script_Session(lines_script, "lines");
-        Handoff_Session();
+        for (Program program : order) Menu_Round(program);
+        Script_Round(large_script, "large");
+        Script_Round(lines_script, "lines");
+        Handoff_Round();
         Loading_Round();
     }
     for (int round = 0; round < settings.runs; ++round) {
