@@ -44,14 +44,18 @@ void Fuzz_Poll(bool wait) {
     Fuzz_Input input = fuzz_queue.front();
     fuzz_queue.pop_front();
     switch (input.kind) {
-    case Fuzz_Input::KEY: Machine_Push_Key(input.a, input.b); break;
-    case Fuzz_Input::MOUSE: Machine_Mouse_Cell(input.a, input.b, input.c); break;
-    case Fuzz_Input::MINUTE:
-        if (++fuzz_clock.minute == 60) {
-            fuzz_clock.minute = 0;
-            fuzz_clock.hour = static_cast<std::uint8_t>((fuzz_clock.hour + 1) % 24);
-        }
-        break;
+        case Fuzz_Input::KEY:
+            Machine_Push_Key(input.a, input.b);
+            break;
+        case Fuzz_Input::MOUSE:
+            Machine_Mouse_Cell(input.a, input.b, input.c);
+            break;
+        case Fuzz_Input::MINUTE:
+            if (++fuzz_clock.minute == 60) {
+                fuzz_clock.minute = 0;
+                fuzz_clock.hour = static_cast<std::uint8_t>((fuzz_clock.hour + 1) % 24);
+            }
+            break;
     }
 }
 
@@ -62,7 +66,8 @@ void Fuzz_Clock(Clock_Reading* now) { *now = fuzz_clock; }
 bool Fuzz_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster, std::uint16_t* free_clusters,
                      std::uint16_t* bytes_per_sector) {
     if (drive != 0 && drive != 1 && drive != 3) return false;
-    Posix_Space_To_Query(drive == 1 ? 1457664 : 40u << 20, sectors_per_cluster, free_clusters, bytes_per_sector);
+    Posix_Space_To_Query(drive == 1 ? 1457664 : 40u << 20, sectors_per_cluster, free_clusters,
+                         bytes_per_sector);
     return true;
 }
 
@@ -91,7 +96,8 @@ bool Inside_Scratch(const char* name) {
     if (!name) return false;
     const std::string& scratch = Fuzz_Scratch();
     if (name[0] == '/') {
-        if (std::strncmp(name, scratch.c_str(), scratch.size()) != 0 || name[scratch.size()] != '/') return false;
+        if (std::strncmp(name, scratch.c_str(), scratch.size()) != 0 || name[scratch.size()] != '/')
+            return false;
         name += scratch.size() + 1;
     }
     for (const char* at = name; (at = std::strstr(at, "..")) != nullptr; at += 2)
@@ -127,8 +133,9 @@ extern "C" int __wrap_fclose(std::FILE* file) {
     return __real_fclose(file);
 }
 
-// What the end of the process abandons by design: the records of files
-// still open and the texts of a box whose wait ended the run.
+// What a run abandons where the process would have ended: the records of
+// files still open, and the lines of a display block whose error box was
+// waiting when the input ran out.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:Platform_Open_Read\nleak:Platform_Create\nleak:Back_Box_Line\n";
@@ -178,38 +185,27 @@ void Fuzz_Queue(const Fuzz_Input& input) { fuzz_queue.push_back(input); }
 
 Fuzz_Input Fuzz_Input_Of(std::uint8_t choice) {
     static const Fuzz_Input table[] = {
-        {Fuzz_Input::KEY, 0x0D, 0x1C, 0},   // Enter
-        {Fuzz_Input::KEY, 0x1B, 0x01, 0},   // Esc
-        {Fuzz_Input::KEY, 0, 0x48, 0},      // Up
-        {Fuzz_Input::KEY, 0, 0x50, 0},      // Down
-        {Fuzz_Input::KEY, 0, 0x47, 0},      // Home
-        {Fuzz_Input::KEY, 0, 0x4F, 0},      // End
-        {Fuzz_Input::KEY, 0, 0x4B, 0},      // Left
-        {Fuzz_Input::KEY, 0, 0x4D, 0},      // Right
-        {Fuzz_Input::KEY, 0x08, 0x0E, 0},   // Backspace
-        {Fuzz_Input::KEY, 0x09, 0x0F, 0},   // Tab
-        {Fuzz_Input::KEY, 0, 0x53, 0},      // Del
-        {Fuzz_Input::KEY, 0, 0x3B, 0},      // F1
-        {Fuzz_Input::KEY, 0, 0x3C, 0},      // F2
-        {Fuzz_Input::KEY, 0, 0x44, 0},      // F10
-        {Fuzz_Input::KEY, 0, 0x2D, 0},      // Alt+X
-        {Fuzz_Input::KEY, 'a', 0x1E, 0},
-        {Fuzz_Input::KEY, 'Z', 0x2C, 0},
-        {Fuzz_Input::KEY, '1', 0x02, 0},
-        {Fuzz_Input::KEY, '2', 0x03, 0},
-        {Fuzz_Input::KEY, ' ', 0x39, 0},
-        {Fuzz_Input::KEY, 'y', 0x15, 0},
-        {Fuzz_Input::KEY, '%', 0x06, 0},
-        {Fuzz_Input::KEY, 0x84, 0, 0},      // a code-page letter
-        {Fuzz_Input::MINUTE, 0, 0, 0},
-        {Fuzz_Input::MOUSE, 0, 0, 0},
-        {Fuzz_Input::MOUSE, 40, 12, 1},
-        {Fuzz_Input::MOUSE, 40, 12, 0},
-        {Fuzz_Input::MOUSE, 10, 5, 1},
-        {Fuzz_Input::MOUSE, 10, 5, 0},
-        {Fuzz_Input::MOUSE, 79, 24, 2},
-        {Fuzz_Input::MOUSE, 79, 24, 0},
-        {Fuzz_Input::MOUSE, 3, 24, 1},
+        {Fuzz_Input::KEY, 0x0D, 0x1C, 0},  // Enter
+        {Fuzz_Input::KEY, 0x1B, 0x01, 0},  // Esc
+        {Fuzz_Input::KEY, 0, 0x48, 0},     // Up
+        {Fuzz_Input::KEY, 0, 0x50, 0},     // Down
+        {Fuzz_Input::KEY, 0, 0x47, 0},     // Home
+        {Fuzz_Input::KEY, 0, 0x4F, 0},     // End
+        {Fuzz_Input::KEY, 0, 0x4B, 0},     // Left
+        {Fuzz_Input::KEY, 0, 0x4D, 0},     // Right
+        {Fuzz_Input::KEY, 0x08, 0x0E, 0},  // Backspace
+        {Fuzz_Input::KEY, 0x09, 0x0F, 0},  // Tab
+        {Fuzz_Input::KEY, 0, 0x53, 0},     // Del
+        {Fuzz_Input::KEY, 0, 0x3B, 0},     // F1
+        {Fuzz_Input::KEY, 0, 0x3C, 0},     // F2
+        {Fuzz_Input::KEY, 0, 0x44, 0},     // F10
+        {Fuzz_Input::KEY, 0, 0x2D, 0},     // Alt+X
+        {Fuzz_Input::KEY, 'a', 0x1E, 0},  {Fuzz_Input::KEY, 'Z', 0x2C, 0}, {Fuzz_Input::KEY, '1', 0x02, 0},
+        {Fuzz_Input::KEY, '2', 0x03, 0},  {Fuzz_Input::KEY, ' ', 0x39, 0}, {Fuzz_Input::KEY, 'y', 0x15, 0},
+        {Fuzz_Input::KEY, '%', 0x06, 0},  {Fuzz_Input::KEY, 0x84, 0, 0},  // a code-page letter
+        {Fuzz_Input::MINUTE, 0, 0, 0},    {Fuzz_Input::MOUSE, 0, 0, 0},    {Fuzz_Input::MOUSE, 40, 12, 1},
+        {Fuzz_Input::MOUSE, 40, 12, 0},   {Fuzz_Input::MOUSE, 10, 5, 1},   {Fuzz_Input::MOUSE, 10, 5, 0},
+        {Fuzz_Input::MOUSE, 79, 24, 2},   {Fuzz_Input::MOUSE, 79, 24, 0},  {Fuzz_Input::MOUSE, 3, 24, 1},
     };
     return table[choice % (sizeof table / sizeof table[0])];
 }

@@ -23,12 +23,12 @@ constexpr std::uint8_t mouse_marker = 0xF3;
 
 // Names curses gives, so that the fuzzer need not find them letter by letter.
 const char* const curses_names[] = {
-    "KEY_UP",    "KEY_DOWN",   "KEY_LEFT",  "KEY_RIGHT", "KEY_HOME",     "KEY_END",    "KEY_PPAGE",
-    "KEY_NPAGE", "KEY_IC",     "KEY_DC",    "KEY_BACKSPACE", "KEY_ENTER", "KEY_BTAB", "KEY_SR",
-    "KEY_SF",    "KEY_SLEFT",  "KEY_SRIGHT", "KEY_SHOME", "KEY_SEND",    "KEY_SIC",    "KEY_SDC",
-    "KEY_A1",    "KEY_C3",     "KEY_FIND",  "KEY_LL",    "KEY_F(1)",     "KEY_F(13)",  "KEY_F(25)",
-    "KEY_F(49)", "KEY_F(61)",  "KEY_F(72)", "KEY_F(73)", "KEY_F(0)",     "KEY_F(-1)",  "KEY_F(12",
-    "kLFT5",     "kRIT3",      "kUP9",      "kDN1",      "kHOM",         "kEND10",     "KEY_RESIZE",
+    "KEY_UP",    "KEY_DOWN",  "KEY_LEFT",   "KEY_RIGHT",     "KEY_HOME",  "KEY_END",   "KEY_PPAGE",
+    "KEY_NPAGE", "KEY_IC",    "KEY_DC",     "KEY_BACKSPACE", "KEY_ENTER", "KEY_BTAB",  "KEY_SR",
+    "KEY_SF",    "KEY_SLEFT", "KEY_SRIGHT", "KEY_SHOME",     "KEY_SEND",  "KEY_SIC",   "KEY_SDC",
+    "KEY_A1",    "KEY_C3",    "KEY_FIND",   "KEY_LL",        "KEY_F(1)",  "KEY_F(13)", "KEY_F(25)",
+    "KEY_F(49)", "KEY_F(61)", "KEY_F(72)",  "KEY_F(73)",     "KEY_F(0)",  "KEY_F(-1)", "KEY_F(12",
+    "kLFT5",     "kRIT3",     "kUP9",       "kDN1",          "kHOM",      "kEND10",    "KEY_RESIZE",
     "KEY_MOUSE", "",
 };
 
@@ -88,8 +88,8 @@ void Decode_All(const std::vector<Terminal_Input>& pieces, bool more_may_follow,
     while (used < pieces.size()) {
         Terminal_Event event{};
         std::size_t left = pieces.size() - used;
-        std::size_t taken =
-            Decode_Terminal_Input(pieces.data() + used, left, more_may_follow, code_page, buttons_held, &event);
+        std::size_t taken = Decode_Terminal_Input(pieces.data() + used, left, more_may_follow, code_page,
+                                                  buttons_held, &event);
         if (taken > left) std::abort();
         if (taken == 0) {
             if (!more_may_follow || left > 64) std::abort();

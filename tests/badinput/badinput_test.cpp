@@ -6,19 +6,15 @@
 // clear report or a working screen, one of the documented exit codes, a
 // modest peak of memory and nothing from a sanitizer.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -81,8 +77,8 @@ struct Bad_Input {
     std::string t = "MENU.TMP";
     std::string replay{};  // the replay file; no input lines: the run ends at the first wait
     int exit_code = 124;
-    std::string report{};                  // standard error, exactly
-    std::vector<std::string> on_screen{};  // texts a dump shows
+    std::string report{};                                            // standard error, exactly
+    std::vector<std::string> on_screen{};                            // texts a dump shows
     std::vector<std::pair<std::string, std::string>> files_after{};  // exact bytes, or absent
 };
 
@@ -213,10 +209,8 @@ std::vector<Bad_Input> Bad_Inputs() {
     const std::string missing_menu = Fatal_Report("Unable to display menu script.");
 
     // Scripts that hold no menu at all.
-    inputs.push_back({.name = "EmptyScript",
-                      .files = {{"menu.mnu", ""}},
-                      .exit_code = 1,
-                      .report = missing_menu});
+    inputs.push_back(
+        {.name = "EmptyScript", .files = {{"menu.mnu", ""}}, .exit_code = 1, .report = missing_menu});
     inputs.push_back({.name = "ScriptOfNulBytes",
                       .files = {{"menu.mnu", std::string(100000, '\0')}},
                       .exit_code = 1,
@@ -251,19 +245,21 @@ std::vector<Bad_Input> Bad_Inputs() {
     // line): the header shows what fits, the item hands off its 139.
     inputs.push_back(
         {.name = "LinesOf100000Characters",
-         .files = {{"menu.mnu", "#header message=" + std::string(100000, 'h') + "\n%" + std::string(100000, 'M') +
-                                    "\n" + "Run\n " + std::string(100000, 'y') + "\n"}},
+         .files = {{"menu.mnu", "#header message=" + std::string(100000, 'h') + "\n%" +
+                                    std::string(100000, 'M') + "\n" + "Run\n " + std::string(100000, 'y') +
+                                    "\n"}},
          .replay = "screen 160 25\ndump\nkey Enter\n",
          .exit_code = 0,
          .on_screen = {"\u2502 " + std::string(100, 'h'), "\u2551 " + std::string(139, 'M') + " \u2551"},
          .files_after = {{"MENU.BAT", header_line + "AJ\r\n" + std::string(139, 'y') + "\r\n"}}});
 
     // Numbers of 50 digits: the last three digits count.
-    inputs.push_back({.name = "FiftyDigitPlacement",
-                      .files = {{"menu.mnu", "%Main," + std::string(47, '7') + "010," + std::string(47, '3') +
-                                                 "004\nRun\n echo\n"}},
-                      .exit_code = 124,
-                      .on_screen = {"\u2518\n" + Repeat("\u2591", 80) + "\n" + Repeat("\u2591", 10) + "\u2554"}});
+    inputs.push_back(
+        {.name = "FiftyDigitPlacement",
+         .files = {{"menu.mnu",
+                    "%Main," + std::string(47, '7') + "010," + std::string(47, '3') + "004\nRun\n echo\n"}},
+         .exit_code = 124,
+         .on_screen = {"\u2518\n" + Repeat("\u2591", 80) + "\n" + Repeat("\u2591", 10) + "\u2554"}});
     inputs.push_back({.name = "FiftyDigitNumberAbove255",
                       .files = {{"menu.mnu", "%Main\nRun\n echo\n#timer " + std::string(50, '9') + "\n"}},
                       .exit_code = 1,
@@ -274,10 +270,11 @@ std::vector<Bad_Input> Bad_Inputs() {
                       .files = {{"menu.mnu", small_menu + "#include=menu.mnu\n"}},
                       .exit_code = 1,
                       .report = Fatal_Report("Unable to open file.", "menu.mnu")});
-    inputs.push_back({.name = "IncludesLoopThroughAnotherFile",
-                      .files = {{"menu.mnu", small_menu + "#include=other\n"}, {"other.mnu", "#include=menu\n"}},
-                      .exit_code = 1,
-                      .report = Fatal_Report("Unable to open file.", "menu.mnu")});
+    inputs.push_back(
+        {.name = "IncludesLoopThroughAnotherFile",
+         .files = {{"menu.mnu", small_menu + "#include=other\n"}, {"other.mnu", "#include=menu\n"}},
+         .exit_code = 1,
+         .report = Fatal_Report("Unable to open file.", "menu.mnu")});
     inputs.push_back({.name = "MissingInclude",
                       .files = {{"menu.mnu", small_menu + "#include=nowhere.mnu\n"}},
                       .exit_code = 1,
@@ -290,10 +287,11 @@ std::vector<Bad_Input> Bad_Inputs() {
 
     // Conditionals 1 000 deep: loaded when they hold; in a section that is
     // skipped, a depth past what the counter holds is a syntax error.
-    inputs.push_back({.name = "ConditionalsNested1000Deep",
-                      .files = {{"menu.mnu", Repeat("#if a==a\n", 1000) + small_menu + Repeat("#endif\n", 1000)}},
-                      .exit_code = 124,
-                      .on_screen = {"Main", "Run"}});
+    inputs.push_back(
+        {.name = "ConditionalsNested1000Deep",
+         .files = {{"menu.mnu", Repeat("#if a==a\n", 1000) + small_menu + Repeat("#endif\n", 1000)}},
+         .exit_code = 124,
+         .on_screen = {"Main", "Run"}});
     inputs.push_back({.name = "SkippedConditionalsNested1000Deep",
                       .files = {{"menu.mnu", small_menu + "#if a==b\n" + Repeat("#if x==x\n", 1000) +
                                                  Repeat("#endif\n", 1001)}},
@@ -301,13 +299,14 @@ std::vector<Bad_Input> Bad_Inputs() {
                       .report = Fatal_Report("Syntax Error.", "menu.mnu", 6 + 256)});
 
     // The same at run time, in an item: the false branch never runs.
-    inputs.push_back({.name = "RunTimeConditionalsNested1000Deep",
-                      .files = {{"menu.mnu", "%Main\nRun\n #if a==b\n" + Repeat(" #if x==x\n", 1000) +
-                                                 Repeat(" #endif\n", 1000) + " echo skipped\n #endif\n echo after\n"}},
-                      .replay = "key Enter\n",
-                      .exit_code = 1,
-                      .report = Fatal_Report("Syntax Error."),
-                      .files_after = {{"MENU.BAT", absent}}});
+    inputs.push_back(
+        {.name = "RunTimeConditionalsNested1000Deep",
+         .files = {{"menu.mnu", "%Main\nRun\n #if a==b\n" + Repeat(" #if x==x\n", 1000) +
+                                    Repeat(" #endif\n", 1000) + " echo skipped\n #endif\n echo after\n"}},
+         .replay = "key Enter\n",
+         .exit_code = 1,
+         .report = Fatal_Report("Syntax Error."),
+         .files_after = {{"MENU.BAT", absent}}});
 
     // A fatal error while the hand-off batch file is written: the file
     // never appears, not even in part.
@@ -391,8 +390,9 @@ std::vector<Bad_Input> Bad_Inputs() {
                       .report = missing_menu});
     inputs.push_back({.name = "ScreenOf255By255",
                       .files = {{"menu.mnu", small_menu}},
-                      .replay = "screen 255 255\nkey Down\nkey Enter\n",
+                      .replay = "screen 255 255\ndump\nkey Down\nkey Enter\n",
                       .exit_code = 0,
+                      .on_screen = {"--- screen 255x255 ", "\u2551 Other \u2551"},
                       .files_after = {{"MENU.BAT", header_line + "BJ\r\necho other\r\n"}}});
 
     // The replay file itself: the device refuses what it cannot follow.
@@ -434,10 +434,10 @@ TEST_P(Bad_Input_Test, EndsCleanly) {
     EXPECT_EQ(result.exit_code, input.exit_code) << result.errors << result.output.substr(0, 2000);
     EXPECT_EQ(result.errors.find("Sanitizer"), std::string::npos) << result.errors;
     EXPECT_EQ(result.errors.find("runtime error"), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors, input.report);
+    // The replay device tells what it could not follow in its output.
     if (input.exit_code == 125) {
         EXPECT_EQ(result.output.rfind("replay line 1: ", 0), 0u) << result.output;
-    } else {
-        EXPECT_EQ(result.errors, input.report);
     }
     std::string screen = Screens(result.output);
     if (input.exit_code == 124) {
