@@ -164,6 +164,35 @@ TEST_F(Batch_Test, TypedValuesStayInertWhereverTheirReferenceStands) {
     }
 }
 
+// Inside backquotes sh takes backslashes away before it reads the command,
+// so after one of them a typed value keeps only plain characters.
+TEST_F(Batch_Test, TypedValuesAfterBackslashesInBackquotesKeepOnlyPlainCharacters) {
+    const char* hostile[] = {"$(touch HIT)", "`touch HIT`", "x; touch HIT", "'; touch HIT; : '",
+                             "\"; touch HIT; : \"", "x\ntouch HIT"};
+    const char* places[] = {
+        "printf '[%s]\\n' \"`printf '%s' \\\"%V%\\\"`\"",
+        "printf '[%s]\\n' `printf '%s' \\`printf %s %V%\\``",
+        "printf '[%s]\\n' `printf '%s' \"a\\`b\"` %V%",
+        "printf '[%s]\\n' `printf '%s' \"x\\\\\"` '%V%'",
+    };
+    for (const char* value : hostile) {
+        for (const char* place : places) {
+            std::remove(handoff.c_str());
+            Release_Variables();
+            Define_Variable("%V%", value, true);
+            ASSERT_EQ(Run({place, "printf 'end\\n'"}), 0);
+            std::string output = Shell_Output(scratch, Body());
+            EXPECT_FALSE(File_Exists(scratch.File("HIT"))) << place << " | " << value;
+            std::remove(scratch.File("HIT").c_str());
+        }
+    }
+    // Before any such character the value is written whole.
+    Release_Variables();
+    Define_Variable("%V%", "a b", true);
+    ASSERT_EQ(Run({"printf '[%s]\\n' %V% `printf '%s' \\\\x` %V%"}), 0);
+    EXPECT_EQ(Shell_Output(scratch, Body()), "[a b]\n[x]\n[a_b]\n");
+}
+
 TEST_F(Batch_Test, TypedValueInACommentCannotStartALine) {
     Define_Variable("%V%", "x\ntouch HIT", true);
     Define_Variable("%F%", "x; touch HIT", true);

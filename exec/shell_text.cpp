@@ -156,6 +156,26 @@ void Put_Single_Quoted_Body(Shell_Text& text, const char* value) {
 
 bool Line_End(char c) { return c == '\n' || c == '\r'; }
 
+bool Inside_Backquotes(const Shell_Text& text) {
+    for (int level = 1; level <= text.depth; ++level)
+        if (text.levels[level].backquoted) return true;
+    return false;
+}
+
+// Letters, digits, bytes of the code page above 7Fh and a few marks mean
+// nothing to sh in any place; everything else becomes "_".
+bool Plain_Everywhere(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+           byte >= 0x80 || std::strchr("_.,/+=:@%-", c) != nullptr;
+}
+
+void Make_Plain_Everywhere(const char* value, char* out, std::size_t room) {
+    std::size_t length = 0;
+    for (const char* c = value; *c && length + 1 < room; ++c) out[length++] = Plain_Everywhere(*c) ? *c : '_';
+    out[length] = 0;
+}
+
 // In a comment or a here-document body a line end of the value would end
 // the comment, or make the delimiter line, and the rest would be commands.
 void Put_On_One_Line(Shell_Text& text, const char* value, bool escape_expansions) {
@@ -188,6 +208,7 @@ void Shell_Put_Plain(Shell_Text* text, char c) {
         Put(t, c);
         return;
     }
+    if (Inside_Backquotes(t) && (c == '\\' || (c == '`' && Level(t).state != OUTSIDE))) t.uncertain = true;
     if (t.here_word != NO_HERE_WORD) Take_Here_Word(t, c, t.escape_held);
     if (t.escape_held) {
         Put(t, '\\');
@@ -218,6 +239,11 @@ void Shell_Put_Plain(Shell_Text* text, char c) {
 void Shell_Put_Typed(Shell_Text* text, const char* value) {
     Shell_Text& t = *text;
     t.line_typed = true;
+    char plain[shell_line_room];
+    if (t.uncertain) {
+        Make_Plain_Everywhere(value, plain, sizeof plain);
+        value = plain;
+    }
     if (t.in_here_body) {
         Put_On_One_Line(t, value, !t.here_quoted);
         return;

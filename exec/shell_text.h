@@ -47,6 +47,13 @@ struct Shell_Text {
     char delimiter[here_delimiter_room];
     int delimiter_length;
 
+    // Inside backquotes sh takes backslashes away, and a backquote ends the
+    // command whatever quotes stand in it, before it reads the command:
+    // once such a character has been written, where a value stands can no
+    // longer be told for sure, and typed values keep only characters that
+    // are plain text in every place.
+    bool uncertain;
+
     // The line being written, to find the delimiter line.
     char line[shell_line_room];
     int line_length;

@@ -134,11 +134,10 @@ extern "C" int __wrap_fclose(std::FILE* file) {
 }
 
 // What a run abandons where the process would have ended: the records of
-// files still open, and the lines of a display block whose error box was
-// waiting when the input ran out.
+// files still open.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:Platform_Open_Read\nleak:Platform_Create\nleak:Back_Box_Line\n";
+    return "leak:Platform_Open_Read\nleak:Platform_Create\n";
 }
 
 const std::string& Fuzz_Scratch() {

@@ -3,7 +3,6 @@
 // drawn as boxes on the background.
 #include "screen/boxes.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "core/messages.h"
@@ -57,17 +56,11 @@ void Box_Too_Large() {
 }
 
 // A quoted line of a display block: the text after the opening quote with
-// its references replaced, up to the next quote.
-char* Back_Box_Line(const char* text) {
-    char transcribed[transcription_room] = {};
-    Transcribe_String(text + 1, transcribed);
-    transcribed[transcription_room - 1] = 0;
-    if (char* quote = std::strchr(transcribed, '"')) *quote = 0;
-    std::size_t length = std::strlen(transcribed);
-    auto* copy = static_cast<char*>(std::malloc(length + 1));
-    if (!copy) Critical_Error(0);
-    std::memcpy(copy, transcribed, length + 1);
-    return copy;
+// its references replaced, up to the next quote, into the caller's room.
+void Back_Box_Line(const char* text, char* out) {
+    Transcribe_String(text + 1, out);
+    out[transcription_room - 1] = 0;
+    if (char* quote = std::strchr(out, '"')) *quote = 0;
 }
 
 }  // namespace
@@ -135,11 +128,18 @@ void Error_Box(const char* first_line, const char* second_line) {
 void Display_Back_Boxes() {
     for (current_text_block = first_text_block; current_text_block;
          current_text_block = current_text_block->next_block) {
-        char* lines[back_box_lines + 1] = {};
+        // The copies live on the stack, so that nothing is left behind when
+        // the error box of a box too large ends the process.
+        char texts[back_box_lines][transcription_room];
+        const char* lines[back_box_lines + 1] = {};
         int taken = 0;
         for (const Linked_Text* line = current_text_block->first_line; line; line = line->next_line) {
             if (!line->text || line->text[0] != '"') break;
-            if (taken < back_box_lines) lines[taken++] = Back_Box_Line(line->text);
+            if (taken < back_box_lines) {
+                Back_Box_Line(line->text, texts[taken]);
+                lines[taken] = texts[taken];
+                ++taken;
+            }
         }
         std::uint8_t before = win_index;
         if (Display_Text_Box(lines, current_text_block->x, current_text_block->y,
@@ -149,7 +149,6 @@ void Display_Back_Boxes() {
             Win[win_index].saved_area = nullptr;
             win_index = before;
         }
-        for (int k = 0; k < taken; ++k) std::free(lines[k]);
     }
 }
 
