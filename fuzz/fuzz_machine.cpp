@@ -211,6 +211,18 @@ Fuzz_Input Fuzz_Input_Of(std::uint8_t choice) {
 
 void Fuzz_Confine_Files(bool confined) { files_confined = confined; }
 
+void Fuzz_End_Program_Run(int code) {
+    Fuzz_End_Run();
+    std::remove(Fuzz_File("MENU.BAT").c_str());
+    if (code != 0 && code != 1 && code != 2 && code != 3 && code != 124) std::abort();
+}
+
+void Fuzz_Initialize_Program() {
+    Fuzz_Scratch();
+    unsetenv("VXENV");
+    unsetenv("VX_REPLAY");
+}
+
 void Fuzz_End_Run() {
     // The loader closes the scripts a fatal error left open when it starts
     // again; the name it is given then opens nothing.

@@ -41,6 +41,15 @@ void Fuzz_Confine_Files(bool confined);
 // are dropped, files still open are closed, and the areas are reset.
 void Fuzz_End_Run();
 
+// After a run of the whole program: the hand-off file goes, and any end
+// but a hand-off (0 or 2), an exit or a fatal report (1), a warm restart
+// (3) or input run out at a wait (124) is a finding.
+void Fuzz_End_Program_Run(int code);
+
+// The set-up of a target that runs the whole program: the scratch
+// directory, and no launcher or replay in the environment.
+void Fuzz_Initialize_Program();
+
 // Runs f and gives the exit code it ended the process with, or -1.
 template <typename F>
 int Fuzz_Exit_Code_Of(F f) {

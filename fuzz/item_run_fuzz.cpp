@@ -76,17 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Dispatch_Event();
         Main_Loop();
     });
-    Fuzz_End_Run();
-    std::remove(Fuzz_File("MENU.BAT").c_str());
-    // A hand-off (0 or 2), an exit or a fatal report (1), a warm restart (3),
-    // or the input ran out at a wait (124).
-    if (code != 0 && code != 1 && code != 2 && code != 3 && code != 124) std::abort();
+    Fuzz_End_Program_Run(code);
     return 0;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Fuzz_Scratch();
-    unsetenv("VXENV");
-    unsetenv("VX_REPLAY");
+    Fuzz_Initialize_Program();
     return 0;
 }
