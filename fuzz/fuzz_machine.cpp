@@ -7,88 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <vector>
 
-#include "core/handoff.h"
-#include "exec/variables.h"
-#include "input/events.h"
 #include "platform/device.h"
-#include "screen/background.h"
-#include "screen/boxes.h"
-#include "screen/video.h"
-#include "screen/windows.h"
 #include "script/loader.h"
 #include "script/tree.h"
+#include "tests/support/fake_device.h"
 
 namespace {
 
-std::uint8_t fuzz_columns = 80, fuzz_rows = 25, fuzz_mode = 3;
-std::deque<Fuzz_Input> fuzz_queue;
-Clock_Reading fuzz_clock{9, 0, 1, 1, 5};
 bool files_confined = false;
 std::vector<std::FILE*> open_streams;
-
-void Fuzz_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode) {
-    *columns = fuzz_columns;
-    *rows = fuzz_rows;
-    *mode = fuzz_mode;
-}
-
-void Fuzz_Show() {}
-
-void Fuzz_Poll(bool wait) {
-    if (!wait) return;
-    if (fuzz_queue.empty()) Platform_Exit(124);
-    Fuzz_Input input = fuzz_queue.front();
-    fuzz_queue.pop_front();
-    switch (input.kind) {
-        case Fuzz_Input::KEY:
-            Machine_Push_Key(input.a, input.b);
-            break;
-        case Fuzz_Input::MOUSE:
-            Machine_Mouse_Cell(input.a, input.b, input.c);
-            break;
-        case Fuzz_Input::MINUTE:
-            if (++fuzz_clock.minute == 60) {
-                fuzz_clock.minute = 0;
-                fuzz_clock.hour = static_cast<std::uint8_t>((fuzz_clock.hour + 1) % 24);
-            }
-            break;
-    }
-}
-
-void Fuzz_Clock(Clock_Reading* now) { *now = fuzz_clock; }
-
-// The current drive and C: answer, a formatted diskette sits in A:, the
-// rest fail.
-bool Fuzz_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster, std::uint16_t* free_clusters,
-                     std::uint16_t* bytes_per_sector) {
-    if (drive != 0 && drive != 1 && drive != 3) return false;
-    Posix_Space_To_Query(drive == 1 ? 1457664 : 40u << 20, sectors_per_cluster, free_clusters,
-                         bytes_per_sector);
-    return true;
-}
-
-// Two diskette drives.
-std::uint8_t Fuzz_Equipment_Byte() { return 0x41; }
-
-void Fuzz_Close() {}
-
-const Device fuzz_device = {Fuzz_Open,       Fuzz_Show,           Fuzz_Poll, Fuzz_Clock,
-                            Fuzz_Free_Space, Fuzz_Equipment_Byte, Fuzz_Close};
-
-void Reset_Every_Area() {
-    Reset_Tree();
-    Reset_Video();
-    Reset_Background();
-    Reset_Windows();
-    Reset_Boxes();
-    Reset_Events();
-    Release_Variables();
-    Reset_Handoff();
-}
 
 // Names a file inside the scratch directory: relative, or under its full
 // path, and never climbing out.
@@ -171,16 +101,17 @@ void Fuzz_Write_File(const char* name, const std::uint8_t* data, std::size_t siz
 }
 
 void Fuzz_Start_Machine(std::uint8_t columns, std::uint8_t rows, std::uint8_t mode) {
-    fuzz_columns = columns;
-    fuzz_rows = rows;
-    fuzz_mode = mode;
-    fuzz_queue.clear();
-    fuzz_clock = {9, 0, 1, 1, 5};
-    Machine_Start(CODE_PAGE_437, &fuzz_device);
+    Start_Fake_Device(columns, rows, mode);
+    // The current drive and C: answer, a formatted diskette sits in A: of
+    // two diskette drives, the rest fail.
+    Fake_Disk(0, 40u << 20);
+    Fake_Disk(1, 1457664);
+    Fake_Disk(3, 40u << 20);
+    Fake_Equipment(0x41);
     Reset_Every_Area();
 }
 
-void Fuzz_Queue(const Fuzz_Input& input) { fuzz_queue.push_back(input); }
+void Fuzz_Queue(const Fuzz_Input& input) { Fake_Queue(input); }
 
 Fuzz_Input Fuzz_Input_Of(std::uint8_t choice) {
     static const Fuzz_Input table[] = {

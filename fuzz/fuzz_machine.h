@@ -8,12 +8,10 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "tests/support/fake_device.h"
 
 // One input the scripted device hands out at a wait of the program.
-struct Fuzz_Input {
-    enum Kind : std::uint8_t { KEY, MOUSE, MINUTE } kind;
-    std::uint8_t a, b, c;  // key: char, scan; mouse: column, row, buttons
-};
+using Fuzz_Input = Fake_Input;
 
 // The scratch directory of this process (made once, the working directory
 // from then on); every file a target writes lies in it.

@@ -10,26 +10,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-
-// Keys, mouse changes and clock steps the fake device hands out, one per
-// wait, as a user would.
-struct Fake_Input {
-    enum Kind { KEY, MOUSE, MINUTE } kind;
-    std::uint8_t a, b, c;  // key: char, scan; mouse: column, row, buttons
-};
+#include "tests/support/fake_device.h"
 
 // Starts the machine on the fake device and resets every subsystem.
 void Start_Fake_Machine(std::uint8_t columns = 80, std::uint8_t rows = 25, std::uint8_t mode = 3);
-// Input the fake device hands out; when it runs out while the program
-// waits, the process ends with code 124.
-void Fake_Key(std::uint8_t char_code, std::uint8_t scan_code = 0);
-void Fake_Mouse(std::uint8_t column, std::uint8_t row, std::uint8_t buttons = 0);
-void Fake_Minute();
-void Fake_Clock(std::uint8_t hour, std::uint8_t minute, std::uint8_t day_of_week = 1, std::uint8_t month = 1,
-                std::uint8_t day = 5);
-// Disk answers of the fake device: drive number to free bytes (absent: fails).
-void Fake_Disk(std::uint8_t drive, std::uint64_t free_bytes);
-void Fake_Equipment(std::uint8_t equipment_byte);
 
 // The characters of a row as bytes, and one cell's attribute.
 std::string Screen_Row(std::uint8_t row);
