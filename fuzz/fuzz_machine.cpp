@@ -157,7 +157,7 @@ void Fuzz_Initialize_Program() {
 void Fuzz_End_Run() {
     // The loader closes the scripts a fatal error left open when it starts
     // again; the name it is given then opens nothing.
-    Fuzz_Exit_Code_Of([] { Parse(""); });
+    Exit_Code_Of([] { Parse(""); });
     files_confined = false;
     for (std::FILE* file : open_streams) __real_fclose(file);
     open_streams.clear();

@@ -48,13 +48,3 @@ void Fuzz_End_Program_Run(int code);
 // directory, and no launcher or replay in the environment.
 void Fuzz_Initialize_Program();
 
-// Runs f and gives the exit code it ended the process with, or -1.
-template <typename F>
-int Fuzz_Exit_Code_Of(F f) {
-    try {
-        f();
-    } catch (const Process_End& end) {
-        return end.code;
-    }
-    return -1;
-}

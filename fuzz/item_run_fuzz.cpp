@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fuzz_Start_Machine(screen.columns, screen.rows, screen.mode);
     for (std::size_t i = 0; i < keys; ++i) Fuzz_Queue(Fuzz_Input_Of(data[2 + i]));
     Fuzz_Confine_Files(true);
-    int code = Fuzz_Exit_Code_Of([] {
+    int code = Exit_Code_Of([] {
         Get_Video_Info("");
         Set_Up_Mouse();
         Set_Up_Enviroment();

@@ -44,7 +44,7 @@ void Use_The_Machine() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Fuzz_Write_File("input.replay", data, size);
     static const Code_Page pages[] = {CODE_PAGE_437, CODE_PAGE_865, CODE_PAGE_KAMENICKY};
-    int code = Fuzz_Exit_Code_Of([size] {
+    int code = Exit_Code_Of([size] {
         Machine_Start(pages[size % 3], &replay_device);
         if (Machine_Columns() < 1 || Machine_Rows() < 1) std::abort();
         for (;;) Use_The_Machine();

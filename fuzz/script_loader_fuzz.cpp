@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Down, Enter, Enter, F1, Esc, Esc, Enter: into the first menus, and out.
     for (std::uint8_t choice : {3, 0, 0, 11, 1, 1, 0}) Fuzz_Queue(Fuzz_Input_Of(choice));
     Fuzz_Confine_Files(true);
-    int code = Fuzz_Exit_Code_Of([mono] {
+    int code = Exit_Code_Of([mono] {
         Get_Video_Info(mono ? "mono" : "");
         Set_Up_Mouse();
         Set_Up_Enviroment();

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 // One input the device hands out at a wait of the program.
 struct Fake_Input {
     enum Kind : std::uint8_t { KEY, MOUSE, MINUTE } kind;
@@ -29,3 +31,15 @@ void Fake_Equipment(std::uint8_t equipment_byte);
 
 // Every area's globals back at their values before start-up.
 void Reset_Every_Area();
+
+// Runs f and returns the exit code it ended the process with, or -1 when
+// it returned.
+template <typename F>
+int Exit_Code_Of(F f) {
+    try {
+        f();
+    } catch (const Process_End& end) {
+        return end.code;
+    }
+    return -1;
+}

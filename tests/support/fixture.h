@@ -20,17 +20,6 @@ std::string Screen_Row(std::uint8_t row);
 std::uint8_t Screen_Attribute(std::uint8_t column, std::uint8_t row);
 std::uint8_t Screen_Char(std::uint8_t column, std::uint8_t row);
 
-// Runs f and returns the exit code it ended the process with, or -1 when
-// it returned.
-template <typename F>
-int Exit_Code_Of(F f) {
-    try {
-        f();
-    } catch (const Process_End& end) {
-        return end.code;
-    }
-    return -1;
-}
 
 // The fixture: a fresh 80 x 25 colour machine for every test.
 class Vorlix_Test : public ::testing::Test {
