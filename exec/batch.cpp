@@ -27,6 +27,9 @@ namespace {
 
 constexpr std::uint8_t work_room = 140;
 constexpr char not_found_mark = static_cast<char>(0xFF);
+// Host text takes up to four bytes for a character of program text.
+constexpr std::size_t host_name_room = work_room * 4;
+constexpr std::size_t host_value_room = work_room * 4;
 
 // The slot whose value Get_VX_Var gives for a reference, or null.
 const Variable* Variable_Referred_To(const char* reference) {
@@ -36,18 +39,25 @@ const Variable* Variable_Referred_To(const char* reference) {
 }
 
 // A line as stored in the item, with the program variables in place of
-// their references; every other reference is left for the shell.
-void Write_Line(Shell_Text& shell, const char* text) {
+// their references; every other reference is left for the shell. A line
+// that lost a character on its way in is written from the host's own text,
+// with the values in host text too.
+void Write_Line(Shell_Text& shell, const Linked_Text* line) {
+    const char* text = line->host_text ? line->host_text : line->text;
+    Platform_Write_As_Host(shell.file, line->host_text != nullptr);
     char value[work_room];
     const char* walk = text;
     while (*walk) {
         if (*walk == '%') {
             const Variable* variable = Variable_Referred_To(walk);
             if (variable && Get_VX_Var(walk, value, work_room)) {
+                char host_value[host_value_room];
+                const char* put = value;
+                if (line->host_text && Platform_Host_Text(value, host_value, sizeof host_value)) put = host_value;
                 if (variable->typed)
-                    Shell_Put_Typed(&shell, value);
+                    Shell_Put_Typed(&shell, put);
                 else
-                    for (const char* c = value; *c; ++c) Shell_Put_Plain(&shell, *c);
+                    for (const char* c = put; *c; ++c) Shell_Put_Plain(&shell, *c);
                 const char* closing = std::strchr(walk + 1, '%');
                 walk = closing ? closing + 1 : walk + std::strlen(walk);
                 continue;
@@ -56,11 +66,14 @@ void Write_Line(Shell_Text& shell, const char* text) {
         Shell_Put_Plain(&shell, *walk++);
     }
     Shell_End_Line(&shell);
+    Platform_Write_As_Host(shell.file, false);
 }
 
 // The header and two letters for every open window: its selected item's
 // number and how its last item was chosen, each plus 64.
 void Write_First_Line(Dos_File* file) {
+    // The window path is bytes, not text.
+    Platform_Write_As_Host(file, true);
     Platform_Write(file, batch_header, std::strlen(batch_header));
     if (win_index != 255) {
         for (int slot = 0; slot <= win_index && slot < window_slots; ++slot) {
@@ -71,6 +84,7 @@ void Write_First_Line(Dos_File* file) {
         }
     }
     Platform_Write(file, "\n", 1);
+    Platform_Write_As_Host(file, false);
 }
 
 }  // namespace
@@ -79,7 +93,9 @@ void Make_Batch() {
     Clean_Up();
     char work[work_room];
     Find_Env_Var("%t%", work, work_room);
-    Dos_File* file = work[0] == not_found_mark ? nullptr : Platform_Create(work);
+    char name[host_name_room];
+    bool named = work[0] != not_found_mark && Platform_Host_Text(work, name, sizeof name);
+    Dos_File* file = named ? Platform_Create(name) : nullptr;
     if (!file) Critical_Error(1);
     Write_First_Line(file);
 
@@ -99,7 +115,7 @@ void Make_Batch() {
         // The expected password never reaches the file.
         case 6:
         case 14: break;
-        default: Write_Line(shell, current_text->text);
+        default: Write_Line(shell, current_text);
         }
         if (current_text) current_text = current_text->next_line;
     }

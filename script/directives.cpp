@@ -180,7 +180,8 @@ void Set_Backdrop(const char* line, const char* text) {
     } else if (Compare(word, "char")) {
         backdrop_char = Get_Value(word, backdrop_char);
     } else if (Compare(word, "file")) {
-        const char* name = After_Equals(line);
+        // The name is opened as the bytes the script holds.
+        const char* name = Host_Text(After_Equals(line));
         std::size_t length = std::strlen(name);
         auto* copy = Allocate_Text(length + 1);
         std::memcpy(copy, name, length + 1);

@@ -222,6 +222,14 @@ void Parse_Item_Text(const char* line) {
     current_text = text;
     text->next_line = nullptr;
     Copy_Text(text->text, line + (length > 0 ? 1 : 0), length > 0 ? length - 1 : 0);
+    // A command that lost a character keeps the host's own text for the
+    // shell.
+    if (host_line_lost && length > 0) {
+        const char* host = Host_Text(line + 1);
+        std::size_t host_length = std::strlen(host);
+        text->host_text = Allocate_Text(host_length + 1);
+        Copy_Text(text->host_text, host, host_length);
+    }
 }
 
 Menu* Find_Menu(Linked_Text* line) {

@@ -9,22 +9,19 @@
 
 namespace {
 
-constexpr int line_limit = line_room - 1;
+constexpr std::size_t line_limit = line_room - 1;
 constexpr char end_mark = static_cast<char>(0xFF);
+// A character of host text takes at most four bytes.
+constexpr std::size_t host_line_room = line_limit * 4 + 1;
 
-// The end of the file, or the byte 0xFF, which DOS programs read as it.
-bool At_End(int c) { return c < 0 || c == 0xFF; }
+char host_buffer[host_line_room];
+// The buffer the last line was read into and the length it was given.
+const char* last_buffer = nullptr;
+std::size_t last_length = 0;
 
 bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-// Reads and drops the rest of a line, up to its line feed or the end.
-void Drop_Rest_Of_Line(Dos_File* file) {
-    int c;
-    do c = Platform_Read_Char(file);
-    while (c != '\n' && !At_End(c));
-}
 
 const char* After_Blanks(const char* text) {
     while (*text == ' ') ++text;
@@ -39,31 +36,77 @@ const char* After_Mark(const char* text, char mark) {
     return After_Blanks(text + 1);
 }
 
-}  // namespace
-
-void Read_Line(char* buffer, Dos_File* file) {
-    l_len = 0;
+// The rules of a script line, the same for its program text and for its
+// host text (where a character may take several bytes): a ";" outside
+// quotes begins a comment where comments are allowed, a tab is a blank, a
+// second leading blank is dropped, 140 characters are kept, and the blanks
+// at the end are dropped. Returns the length kept in `out`.
+std::size_t Take_Line(const char* from, std::size_t count, char* out, bool host) {
+    std::size_t used = 0;
+    std::size_t characters = 0;
     bool quoted = false;
-    int c = Platform_Read_Char(file);
-    if (At_End(c)) {
-        buffer[0] = end_mark;
-        return;
-    }
-    while (c != '\n' && !At_End(c)) {
+    bool keeping = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        char c = from[i];
         if (c == '"') {
             quoted = !quoted;
         } else if (c == ';' && !quoted && allow_comments) {
-            Drop_Rest_Of_Line(file);
             break;
+        } else if (c == '\t') {
+            c = ' ';
         }
-        if (c == '\t') c = ' ';
-        bool second_leading_blank = c == ' ' && l_len == 1 && buffer[0] == ' ';
-        if (!second_leading_blank && l_len < line_limit) buffer[l_len++] = static_cast<char>(c);
-        c = Platform_Read_Char(file);
+        if (host && Platform_Host_Continues(c)) {
+            if (keeping) out[used++] = c;
+            continue;
+        }
+        if (c == ' ' && used == 1 && out[0] == ' ') continue;
+        keeping = characters < line_limit;
+        if (keeping) {
+            out[used++] = c;
+            ++characters;
+        }
     }
-    while (l_len > 0 && buffer[l_len - 1] == ' ') --l_len;
-    buffer[l_len] = 0;
+    while (used > 0 && out[used - 1] == ' ') --used;
+    out[used] = 0;
+    return used;
+}
+
+}  // namespace
+
+const char* host_line = nullptr;
+bool host_line_lost = false;
+
+void Read_Line(char* buffer, Dos_File* file) {
+    l_len = 0;
+    host_line = nullptr;
+    host_line_lost = false;
+    last_buffer = buffer;
+    last_length = 0;
+    Text_Line line{};
+    // A line that begins with FFh ends the file, as the end itself does.
+    if (!Platform_Read_Line(file, &line) || (line.length == 0 && line.ends_at_mark)) {
+        buffer[0] = end_mark;
+        return;
+    }
+    last_length = Take_Line(line.text, line.length, buffer, false);
+    l_len = static_cast<std::uint8_t>(last_length);
+    if (line.host) {
+        Take_Line(line.host, line.host_length, host_buffer, true);
+        host_line = host_buffer;
+        host_line_lost = line.lost;
+    }
     ++line_count;
+}
+
+const char* Host_Text(const char* within) {
+    if (!host_line || !last_buffer || within < last_buffer || within > last_buffer + last_length) return within;
+    auto characters = static_cast<std::size_t>(within - last_buffer);
+    const char* host = host_line;
+    for (; characters > 0 && *host; --characters) {
+        ++host;
+        while (Platform_Host_Continues(*host)) ++host;
+    }
+    return host;
 }
 
 std::uint16_t Compare(const char* text, const char* keyword) {

@@ -158,6 +158,7 @@ Linked_Text* Allocate_Linked_Text() {
     auto* line = Allocate_With_Text<Linked_Text>(l_len + 1u);
     line->text = Text_After(line, sizeof(Linked_Text));
     line->text[0] = 0;
+    line->host_text = nullptr;
     return line;
 }
 

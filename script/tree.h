@@ -31,7 +31,8 @@ struct Item {
 
 struct Linked_Text {
     Linked_Text* next_line;
-    char* text;  // room for l_len characters and the NUL
+    char* text;       // room for l_len characters and the NUL
+    char* host_text;  // the line as the host wrote it when a character of it was lost in text, else null
 };
 
 // first_line comes first and has the form of next_line, so that a block can

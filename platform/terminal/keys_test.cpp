@@ -104,7 +104,7 @@ TEST(Terminal_Keys, UnicodeBecomesTheCodePageByteOrIsDropped) {
     Check_Cases({
         {"e acute", Characters(U"é"), "0082"},
         {"box corner", Characters(U"╔"), "00C9"},
-        {"smiley of byte 01h", Characters(U"☺"), "0001"},
+        {"the smiley of byte 01h is no character to type", Characters(U"☺"), "-"},
         {"o slash is not in 437", Characters(U"ø"), "-"},
         {"euro sign", Characters(U"€x"), "- 2D78"},
     });
