@@ -17,7 +17,8 @@ struct Fake_Input {
 // Starts the machine on the device with no input queued, the clock at
 // Monday, January 5, 9:00, no disk and no diskette drive. When the queue
 // runs out while the program waits, the process ends with code 124.
-void Start_Fake_Device(std::uint8_t columns, std::uint8_t rows, std::uint8_t mode);
+void Start_Fake_Device(std::uint8_t columns, std::uint8_t rows, std::uint8_t mode,
+                       Code_Page code_page = CODE_PAGE_437);
 void Fake_Queue(const Fake_Input& input);
 void Fake_Key(std::uint8_t char_code, std::uint8_t scan_code = 0);
 void Fake_Mouse(std::uint8_t column, std::uint8_t row, std::uint8_t buttons = 0);
