@@ -2,6 +2,7 @@
 // Bytes 01h-1Fh and 7Fh are the graphic glyphs a PC screen shows; 00h is
 // shown as a blank. Code page 865 and Kamenický are code page 437 with a
 // few bytes of their own.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -105,6 +106,34 @@ constexpr Folded folded[] = {
 
 constexpr std::uint8_t first_upper_byte = 0x80;
 constexpr std::uint8_t last_text_byte = 0xFE;  // FFh reads as the end of a file
+constexpr std::size_t text_bytes = last_text_byte - first_upper_byte + 1;
+
+// The bytes of the upper half by their glyphs, for a search.
+struct Glyph_Byte {
+    char32_t glyph;
+    std::uint8_t byte;
+};
+using Byte_Index = std::array<Glyph_Byte, text_bytes>;
+
+constexpr Byte_Index Index_Of(const Glyph_Table& table) {
+    Byte_Index index{};
+    for (std::size_t i = 0; i < text_bytes; ++i)
+        index[i] = {table[first_upper_byte + i], static_cast<std::uint8_t>(first_upper_byte + i)};
+    std::sort(index.begin(), index.end(), [](Glyph_Byte a, Glyph_Byte b) { return a.glyph < b.glyph; });
+    return index;
+}
+
+constexpr Byte_Index cp437_index = Index_Of(cp437_glyph);
+constexpr Byte_Index cp865_index = Index_Of(cp865_glyph);
+constexpr Byte_Index kamenicky_index = Index_Of(kamenicky_glyph);
+
+const Byte_Index& Index(Code_Page code_page) {
+    switch (code_page) {
+    case CODE_PAGE_865: return cp865_index;
+    case CODE_PAGE_KAMENICKY: return kamenicky_index;
+    default: return cp437_index;
+    }
+}
 
 }  // namespace
 
@@ -112,10 +141,10 @@ int Code_Page_Byte(Code_Page code_page, char32_t glyph) {
     if (glyph >= 0x20 && glyph < 0x7F) return static_cast<int>(glyph);
     for (const Folded& fold : folded)
         if (fold.character == glyph) glyph = fold.glyph;
-    const Glyph_Table& table = Table(code_page);
-    for (int byte = first_upper_byte; byte <= last_text_byte; ++byte)
-        if (table[byte] == glyph) return byte;
-    return -1;
+    const Byte_Index& index = Index(code_page);
+    auto found = std::lower_bound(index.begin(), index.end(), glyph,
+                                  [](Glyph_Byte entry, char32_t wanted) { return entry.glyph < wanted; });
+    return found != index.end() && found->glyph == glyph ? found->byte : -1;
 }
 
 int Code_Page_Utf8(Code_Page code_page, std::uint8_t byte, char* out) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <clocale>
 #include <cerrno>
 #include <csignal>
@@ -79,9 +80,10 @@ struct Dos_File {
     std::string temp_name;
     bool as_host = false;  // the bytes written are host text already
 
-    // A file being read is held whole: its program text (CRs dropped, up to
-    // the first Ctrl-Z) and, for a file of host text, the host's bytes
-    // beside it, with what each line of the two has in common.
+    // A file being read is held whole: its program text (up to the first
+    // Ctrl-Z; its CRs are dropped as it is read) and, for a file of host
+    // text, the host's bytes beside it, with what each line of the two has
+    // in common.
     std::string text;
     std::string host;
     std::vector<std::uint8_t> line_kind;
@@ -90,6 +92,9 @@ struct Dos_File {
     std::size_t line = 0;
     bool lines_in_step = true;  // host_at is where the line at `at` begins
     bool holds_end_mark = false;
+    // A line with a CR inside it, without its CRs.
+    std::string scratch;
+    std::string host_scratch;
     std::uint64_t identity = 0;
 };
 
@@ -560,16 +565,24 @@ constexpr std::size_t utf16_probe = 512;
 constexpr std::uint8_t line_differs = 1;  // the host wrote characters beyond ASCII
 constexpr std::uint8_t line_lost = 2;     // some of them have no byte of their own
 
-bool Read_Whole(int fd, std::string* bytes) {
-    char chunk[65536];
+// Reads the file in one piece when it is no larger than its size said, up
+// to the limit.
+bool Read_Whole(int fd, std::size_t size_hint, std::string* bytes) {
+    bytes->resize(std::min(size_hint + 1, file_size_limit));
+    std::size_t used = 0;
     for (;;) {
-        ssize_t got = read(fd, chunk, sizeof chunk);
+        if (used == bytes->size()) {
+            if (used == file_size_limit) break;
+            bytes->resize(std::min(used * 2 + 1, file_size_limit));
+        }
+        ssize_t got = read(fd, bytes->data() + used, bytes->size() - used);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
-        if (got == 0) return true;
-        bytes->append(chunk, std::min(static_cast<std::size_t>(got), file_size_limit - bytes->size()));
-        if (bytes->size() == file_size_limit) return true;
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
     }
+    bytes->resize(used);
+    return true;
 }
 
 bool Looks_Like_Utf16(const std::string& bytes) {
@@ -582,12 +595,12 @@ bool Looks_Like_Utf16(const std::string& bytes) {
     return pairs >= 2 && halves * 4 >= pairs * 3;
 }
 
-// Whether the bytes up to the first FFh are UTF-8 holding something beyond
-// ASCII. What stands after an FFh (which reads as the end) does not decide.
+// Whether the bytes up to the first FFh are UTF-8 (holding something beyond
+// ASCII: the caller knows). What stands after an FFh (which reads as the
+// end) does not decide.
 bool Is_Host_Text(const std::string& bytes) {
     std::size_t end = bytes.find(static_cast<char>(end_mark_byte));
     if (end == std::string::npos) end = bytes.size();
-    bool beyond_ascii = false;
     for (std::size_t i = 0; i < end;) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
@@ -596,10 +609,23 @@ bool Is_Host_Text(const std::string& bytes) {
         char32_t character;
         int length = Utf8_Decode(bytes.data() + i, end - i, &character);
         if (length == 0) return false;
-        beyond_ascii = true;
         i += static_cast<std::size_t>(length);
     }
-    return beyond_ascii;
+    return true;
+}
+
+// Whether any byte is beyond ASCII, eight at a time.
+bool Beyond_Ascii(const std::string& bytes) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i + sizeof seen <= bytes.size(); i += sizeof seen) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        seen |= word;
+    }
+    for (; i < bytes.size(); ++i) seen |= static_cast<unsigned char>(bytes[i]);
+    return (seen & high_bits) != 0;
 }
 
 // The host text of a file as program text, line by line noting where the
@@ -637,40 +663,70 @@ void Convert_Host_File(Dos_File* file) {
 void Take_Text(Dos_File* file, std::string bytes) {
     std::size_t end = bytes.find(dos_end_of_file);
     if (end != std::string::npos) bytes.resize(end);
-    std::erase(bytes, '\r');
-    bool marked = bytes.compare(0, byte_order_mark_length, byte_order_mark) == 0;
-    if (marked && Is_Host_Text(bytes)) {
-        bytes.erase(0, byte_order_mark_length);
-        file->host = std::move(bytes);
-        Convert_Host_File(file);
-    } else if (Is_Host_Text(bytes)) {
+    bool beyond_ascii = Beyond_Ascii(bytes);
+    if (beyond_ascii && Is_Host_Text(bytes)) {
+        if (bytes.compare(0, byte_order_mark_length, byte_order_mark) == 0) bytes.erase(0, byte_order_mark_length);
         file->host = std::move(bytes);
         Convert_Host_File(file);
     } else {
         file->text = std::move(bytes);
     }
-    file->holds_end_mark = file->text.find(static_cast<char>(end_mark_byte)) != std::string::npos;
+    // FFh is beyond ASCII: a file of ASCII holds none.
+    file->holds_end_mark = beyond_ascii && file->text.find(static_cast<char>(end_mark_byte)) != std::string::npos;
 }
 
 void Note_Refused(const char* name, const char* why) {
     refusal_notes.append("vorlix: ").append(name).append(": ").append(why).append("\n");
 }
 
-// The end of the line that starts at `from`: its line feed, or an FFh
-// before it, or the end of the text.
-std::size_t Line_End(const std::string& text, std::size_t from, bool holds_end_mark, bool* by_mark) {
-    const char* start = text.data() + from;
-    std::size_t left = text.size() - from;
-    const void* feed = std::memchr(start, '\n', left);
-    std::size_t length = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) : left;
-    *by_mark = false;
-    if (holds_end_mark) {
-        if (const void* mark = std::memchr(start, end_mark_byte, length)) {
-            length = static_cast<std::size_t>(static_cast<const char*>(mark) - start);
-            *by_mark = true;
+// Whether any of the eight bytes of a word is `byte`: the lowest flag
+// found stands at the first such byte.
+constexpr std::uint64_t every_byte = 0x0101010101010101u;
+constexpr std::uint64_t Word_Holds(std::uint64_t word, unsigned char byte) {
+    std::uint64_t difference = word ^ (every_byte * byte);
+    return (difference - every_byte) & ~difference & (every_byte << 7);
+}
+
+bool Ends_Line(char c, bool marks) { return c == '\n' || (marks && c == static_cast<char>(end_mark_byte)); }
+
+// The first line feed, CR or (where the text holds any) FFh from `at` on,
+// eight bytes at a time; the size when there is none.
+std::size_t Next_Stop(const char* text, std::size_t at, std::size_t size, bool marks) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (std::uint64_t word; at + sizeof word <= size; at += sizeof word) {
+            std::memcpy(&word, text + at, sizeof word);
+            std::uint64_t found = Word_Holds(word, '\n') | Word_Holds(word, '\r') |
+                                  (marks ? Word_Holds(word, end_mark_byte) : 0);
+            if (found) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
         }
     }
-    return from + length;
+    while (at < size && !Ends_Line(text[at], marks) && text[at] != '\r') ++at;
+    return at;
+}
+
+// One line of a text from `from`: its bytes without CRs (most often none,
+// or those right before its end; a line with one inside is copied without
+// them), and where its end stands (its line feed, an FFh, or the end).
+struct Line_Piece {
+    const char* text;
+    std::size_t length;
+    std::size_t end;
+    bool by_mark;
+};
+
+Line_Piece Next_Line(const std::string& text, std::size_t from, bool marks, std::string* scratch) {
+    const std::size_t size = text.size();
+    std::size_t stop = Next_Stop(text.data(), from, size, marks);
+    std::size_t end = stop;
+    while (end < size && text[end] == '\r') ++end;
+    if (end < size && !Ends_Line(text[end], marks)) {
+        // A CR inside the line.
+        while (end < size && !Ends_Line(text[end], marks)) ++end;
+        scratch->assign(text, from, end - from);
+        std::erase(*scratch, '\r');
+        return {scratch->data(), scratch->size(), end, end < size && text[end] != '\n'};
+    }
+    return {text.data() + from, stop - from, end, end < size && text[end] != '\n'};
 }
 
 }  // namespace
@@ -685,7 +741,7 @@ Dos_File* Platform_Open_Read(const char* name) {
     bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     int flags = regular ? fcntl(fd, F_GETFL) : -1;
     std::string bytes;
-    bool good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && Read_Whole(fd, &bytes);
+    bool good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && Read_Whole(fd, static_cast<std::size_t>(info.st_size), &bytes);
     close(fd);
     if (!good) return nullptr;
     if (Looks_Like_Utf16(bytes)) {
@@ -728,27 +784,27 @@ Dos_File* Platform_Create(const char* name) {
 }
 
 int Platform_Read_Char(Dos_File* file) {
-    if (!file || file->writing || file->at >= file->text.size()) return -1;
+    if (!file || file->writing) return -1;
     file->lines_in_step = false;
+    while (file->at < file->text.size() && file->text[file->at] == '\r') ++file->at;
+    if (file->at >= file->text.size()) return -1;
     return static_cast<unsigned char>(file->text[file->at++]);
 }
 
 bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
     if (!file || file->writing || file->at >= file->text.size()) return false;
-    bool by_mark = false;
-    std::size_t end = Line_End(file->text, file->at, file->holds_end_mark, &by_mark);
-    *line = Text_Line{file->text.data() + file->at, end - file->at, nullptr, 0, false, by_mark};
-    file->at = end + (end < file->text.size() ? 1 : 0);
+    Line_Piece piece = Next_Line(file->text, file->at, file->holds_end_mark, &file->scratch);
+    *line = Text_Line{piece.text, piece.length, nullptr, 0, false, piece.by_mark};
+    file->at = piece.end + (piece.end < file->text.size() ? 1 : 0);
     if (!file->line_kind.empty() && file->lines_in_step && file->host_at < file->host.size()) {
         std::uint8_t kind = file->line < file->line_kind.size() ? file->line_kind[file->line] : 0;
-        bool host_by_mark = false;
-        std::size_t host_end = Line_End(file->host, file->host_at, true, &host_by_mark);
+        Line_Piece host = Next_Line(file->host, file->host_at, true, &file->host_scratch);
         if (kind & line_differs) {
-            line->host = file->host.data() + file->host_at;
-            line->host_length = host_end - file->host_at;
+            line->host = host.text;
+            line->host_length = host.length;
             line->lost = (kind & line_lost) != 0;
         }
-        file->host_at = host_end + (host_end < file->host.size() ? 1 : 0);
+        file->host_at = host.end + (host.end < file->host.size() ? 1 : 0);
     }
     ++file->line;
     return true;

@@ -2,6 +2,9 @@
 // helpers only read their text; none of them changes it.
 #include "script/reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/messages.h"
 #include "platform/platform.h"
 #include "screen/video.h"
@@ -36,12 +39,65 @@ const char* After_Mark(const char* text, char mark) {
     return After_Blanks(text + 1);
 }
 
-// The rules of a script line, the same for its program text and for its
-// host text (where a character may take several bytes): a ";" outside
-// quotes begins a comment where comments are allowed, a tab is a blank, a
-// second leading blank is dropped, 140 characters are kept, and the blanks
-// at the end are dropped. Returns the length kept in `out`.
-std::size_t Take_Line(const char* from, std::size_t count, char* out, bool host) {
+// Whether any of eight bytes is `byte`.
+constexpr std::uint64_t every_byte = 0x0101010101010101u;
+constexpr std::uint64_t high_bits = 0x8080808080808080u;
+constexpr std::uint64_t Holds(std::uint64_t word, char byte) {
+    std::uint64_t difference = word ^ (every_byte * static_cast<unsigned char>(byte));
+    return (difference - every_byte) & ~difference & high_bits;
+}
+
+bool Is_Ruled(char c) { return c == '"' || c == ';' || c == '\t'; }
+
+bool Is_Blank(char c) { return c == ' ' || c == '\t'; }
+
+// The first quote, semicolon or tab from `at` on, or `count`.
+std::size_t Next_Ruled(const char* from, std::size_t at, std::size_t count) {
+    for (std::uint64_t word; at + sizeof word <= count; at += sizeof word) {
+        std::memcpy(&word, from + at, sizeof word);
+        if (Holds(word, '"') | Holds(word, ';') | Holds(word, '\t')) break;
+    }
+    while (at < count && !Is_Ruled(from[at])) ++at;
+    return at;
+}
+
+std::size_t Without_Trailing_Blanks(const char* text, std::size_t used) {
+    while (used > 0 && text[used - 1] == ' ') --used;
+    return used;
+}
+
+// The rules of a script line: a ";" outside quotes begins a comment where
+// comments are allowed, a tab is a blank, blanks at the start shrink to
+// one, 140 characters are kept, and the blanks at the end are dropped.
+// Returns the length kept in `out`. Program text: the runs of bytes
+// between the ones the rules look at are copied whole.
+std::size_t Take_Line(const char* from, std::size_t count, char* out) {
+    std::size_t at = 0;
+    std::size_t used = 0;
+    if (count > 0 && Is_Blank(from[0])) {
+        out[used++] = ' ';
+        while (at < count && Is_Blank(from[at])) ++at;
+    }
+    bool quoted = false;
+    while (at < count) {
+        std::size_t next = Next_Ruled(from, at, count);
+        std::size_t run = std::min(next - at, line_limit - used);
+        std::memcpy(out + used, from + at, run);
+        used += run;
+        if (next == count) break;
+        char c = from[next];
+        at = next + 1;
+        if (c == ';' && !quoted && allow_comments) break;
+        if (c == '"') quoted = !quoted;
+        if (used < line_limit) out[used++] = c == '\t' ? ' ' : c;
+    }
+    used = Without_Trailing_Blanks(out, used);
+    out[used] = 0;
+    return used;
+}
+
+// The same rules for host text, where a character may take several bytes.
+std::size_t Take_Host_Line(const char* from, std::size_t count, char* out) {
     std::size_t used = 0;
     std::size_t characters = 0;
     bool quoted = false;
@@ -55,7 +111,7 @@ std::size_t Take_Line(const char* from, std::size_t count, char* out, bool host)
         } else if (c == '\t') {
             c = ' ';
         }
-        if (host && Platform_Host_Continues(c)) {
+        if (Platform_Host_Continues(c)) {
             if (keeping) out[used++] = c;
             continue;
         }
@@ -66,7 +122,7 @@ std::size_t Take_Line(const char* from, std::size_t count, char* out, bool host)
             ++characters;
         }
     }
-    while (used > 0 && out[used - 1] == ' ') --used;
+    used = Without_Trailing_Blanks(out, used);
     out[used] = 0;
     return used;
 }
@@ -88,10 +144,10 @@ void Read_Line(char* buffer, Dos_File* file) {
         buffer[0] = end_mark;
         return;
     }
-    last_length = Take_Line(line.text, line.length, buffer, false);
+    last_length = Take_Line(line.text, line.length, buffer);
     l_len = static_cast<std::uint8_t>(last_length);
     if (line.host) {
-        Take_Line(line.host, line.host_length, host_buffer, true);
+        Take_Host_Line(line.host, line.host_length, host_buffer);
         host_line = host_buffer;
         host_line_lost = line.lost;
     }
