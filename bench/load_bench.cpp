@@ -212,8 +212,8 @@ int Run() {
             std::fprintf(stderr, "cannot write the script of %d lines\n", lines);
             return 1;
         }
-        // The best of a few runs; the largest once, it speaks for itself.
-        int runs = lines >= 1000000 ? 1 : 3;
+        // The best of a few runs.
+        int runs = 3;
         double parse = 1e9, read = 1e9, old_read = 1e9, utf8_parse = 1e9;
         for (int run = 0; run < runs; ++run) {
             parse = std::min(parse, Time_Parse(name));

@@ -72,6 +72,12 @@ std::string refusal_notes;
 
 }  // namespace
 
+// A line of a file of host text that holds characters beyond ASCII.
+struct Differing_Line {
+    std::size_t start;
+    std::uint8_t kind;
+};
+
 struct Dos_File {
     std::FILE* stream = nullptr;  // files being written
     bool writing = false;
@@ -86,10 +92,10 @@ struct Dos_File {
     // in common.
     std::string text;
     std::string host;
-    std::vector<std::uint8_t> line_kind;
+    std::vector<Differing_Line> differing_lines;  // by where they start in host
+    std::size_t next_differing = 0;
     std::size_t at = 0;
     std::size_t host_at = 0;
-    std::size_t line = 0;
     bool lines_in_step = true;  // host_at is where the line at `at` begins
     bool holds_end_mark = false;
     // A line with a CR inside it, without its CRs.
@@ -614,6 +620,18 @@ bool Is_Host_Text(const std::string& bytes) {
     return true;
 }
 
+// The first byte beyond ASCII from `at` on, eight at a time; the size when
+// there is none.
+std::size_t Next_Beyond_Ascii(const std::string& bytes, std::size_t at) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
+    for (std::uint64_t word; at + sizeof word <= bytes.size(); at += sizeof word) {
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if (word & high_bits) break;
+    }
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;
+    return at;
+}
+
 // Whether any byte is beyond ASCII, eight at a time.
 bool Beyond_Ascii(const std::string& bytes) {
     constexpr std::uint64_t high_bits = 0x8080808080808080u;
@@ -635,27 +653,34 @@ void Convert_Host_File(Dos_File* file) {
     std::string& text = file->text;
     text.clear();
     text.reserve(host.size());
-    std::uint8_t kind = 0;
+    std::size_t known_start = 0;  // a line begins here, and none between it and `searched`
+    std::size_t searched = 0;
     for (std::size_t i = 0; i < host.size();) {
-        auto byte = static_cast<unsigned char>(host[i]);
+        std::size_t ascii_end = Next_Beyond_Ascii(host, i);
+        text.append(host, i, ascii_end - i);
+        i = ascii_end;
+        if (i == host.size()) break;
         char32_t character;
-        int length = byte < 0x80 ? 1 : Utf8_Decode(host.data() + i, host.size() - i, &character);
-        if (byte < 0x80 || length == 0) {
-            text.push_back(static_cast<char>(byte));
-            if (byte == '\n' || byte == end_mark_byte) {
-                file->line_kind.push_back(kind);
-                kind = 0;
-            }
+        int length = Utf8_Decode(host.data() + i, host.size() - i, &character);
+        if (length == 0) {
+            // No UTF-8 (after an FFh): the byte as it is; an FFh ends its line.
+            text.push_back(host[i]);
+            if (static_cast<unsigned char>(host[i]) == end_mark_byte) known_start = searched = i + 1;
             ++i;
             continue;
         }
         bool lost = false;
         text.push_back(static_cast<char>(Host_Character_Byte(code_page, character, &lost)));
-        kind |= line_differs;
-        if (lost) kind |= line_lost;
+        const void* feed = memrchr(host.data() + searched, '\n', i - searched);
+        if (feed) known_start = static_cast<std::size_t>(static_cast<const char*>(feed) - host.data()) + 1;
+        searched = i;
+        std::uint8_t kind = static_cast<std::uint8_t>(line_differs | (lost ? line_lost : 0));
+        if (!file->differing_lines.empty() && file->differing_lines.back().start == known_start)
+            file->differing_lines.back().kind |= kind;
+        else
+            file->differing_lines.push_back({known_start, kind});
         i += static_cast<std::size_t>(length);
     }
-    file->line_kind.push_back(kind);
 }
 
 // Takes the bytes of a file as DOS text: up to the first Ctrl-Z, without
@@ -796,8 +821,12 @@ bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
     Line_Piece piece = Next_Line(file->text, file->at, file->holds_end_mark, &file->scratch);
     *line = Text_Line{piece.text, piece.length, nullptr, 0, false, piece.by_mark};
     file->at = piece.end + (piece.end < file->text.size() ? 1 : 0);
-    if (!file->line_kind.empty() && file->lines_in_step && file->host_at < file->host.size()) {
-        std::uint8_t kind = file->line < file->line_kind.size() ? file->line_kind[file->line] : 0;
+    if (!file->host.empty() && file->lines_in_step && file->host_at < file->host.size()) {
+        const std::vector<Differing_Line>& differing = file->differing_lines;
+        while (file->next_differing < differing.size() && differing[file->next_differing].start < file->host_at)
+            ++file->next_differing;
+        bool differs = file->next_differing < differing.size() && differing[file->next_differing].start == file->host_at;
+        std::uint8_t kind = differs ? differing[file->next_differing].kind : 0;
         Line_Piece host = Next_Line(file->host, file->host_at, true, &file->host_scratch);
         if (kind & line_differs) {
             line->host = host.text;
@@ -806,7 +835,6 @@ bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
         }
         file->host_at = host.end + (host.end < file->host.size() ? 1 : 0);
     }
-    ++file->line;
     return true;
 }
 
