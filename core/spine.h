@@ -6,10 +6,10 @@
 #include <cstdint>
 
 // Exit codes of the program, named for what the launcher does on each.
-constexpr std::uint8_t exit_run_batch = 0;            // run the hand-off batch file, start again
-constexpr std::uint8_t exit_stop = 1;                 // the user left, or a fatal error: stop
-constexpr std::uint8_t exit_run_batch_and_stop = 2;   // run the hand-off batch file, then stop
-constexpr std::uint8_t exit_restart = 3;              // start again cold, with a fresh t
+constexpr std::uint8_t exit_run_batch = 0;           // run the hand-off batch file, start again
+constexpr std::uint8_t exit_stop = 1;                // the user left, or a fatal error: stop
+constexpr std::uint8_t exit_run_batch_and_stop = 2;  // run the hand-off batch file, then stop
+constexpr std::uint8_t exit_restart = 3;             // start again cold, with a fresh t
 
 // Runs the whole program for a command line; never returns (the process
 // ends through Platform_Exit).

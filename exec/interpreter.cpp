@@ -30,12 +30,18 @@ struct Keyword {
 // Tested in this order, after the percent sign of a submenu line; the
 // first match decides.
 constexpr Keyword keywords[] = {
-    {"#display", line_display},   {"#space ", line_space},
-    {"#floppy ", line_floppy},    {"#ask ", line_ask},
-    {"#password ", line_password}, {"#logout", line_logout},
-    {"#reboot", line_reboot},     {"#exit", line_exit},
-    {"#if ", line_if},            {"#endif", line_endif},
-    {"#if_member", line_if_member}, {"#if_username", line_if_username},
+    {"#display", line_display},
+    {"#space ", line_space},
+    {"#floppy ", line_floppy},
+    {"#ask ", line_ask},
+    {"#password ", line_password},
+    {"#logout", line_logout},
+    {"#reboot", line_reboot},
+    {"#exit", line_exit},
+    {"#if ", line_if},
+    {"#endif", line_endif},
+    {"#if_member", line_if_member},
+    {"#if_username", line_if_username},
     {"#else", line_else},
 };
 
