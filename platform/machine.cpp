@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/spine.h"
 #include "platform/device.h"
 #include "platform/platform.h"
 
@@ -737,7 +738,7 @@ std::size_t Next_Stop(const char* text, std::size_t at, std::size_t size, bool m
 // reading goes on, so that a script never holds its whole text beside the
 // tree it builds. Reading only goes forward; the bytes before `up_to` are
 // never looked at again.
-constexpr std::size_t release_step = std::size_t{256} << 10;
+constexpr std::size_t release_step = std::size_t{64} << 10;
 
 void Release_Read(std::string* text, std::size_t* released, std::size_t up_to) {
     if (up_to < *released + release_step) return;
@@ -927,7 +928,7 @@ std::uint8_t Platform_Equipment_Byte() { return device->equipment_byte(); }
 
 // ---------------------------------------------------------------- machine
 
-void Platform_Warm_Restart() { throw Process_End{3}; }
+void Platform_Warm_Restart() { throw Process_End{exit_restart}; }
 
 void Platform_Network_Logout() { machine_logged_out = true; }
 

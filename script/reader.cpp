@@ -21,6 +21,7 @@ char host_buffer[host_line_room];
 // The buffer the last line was read into and the length it was given.
 const char* last_buffer = nullptr;
 std::size_t last_length = 0;
+std::size_t last_text_length = 0;
 
 bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -47,15 +48,17 @@ constexpr std::uint64_t Holds(std::uint64_t word, char byte) {
     return (difference - every_byte) & ~difference & high_bits;
 }
 
-bool Is_Ruled(char c) { return c == '"' || c == ';' || c == '\t'; }
+// A NUL ends the text of its line for the handlers (see Line_Text_Length),
+// so the reader notes where the first one stands.
+bool Is_Ruled(char c) { return c == '"' || c == ';' || c == '\t' || c == 0; }
 
 bool Is_Blank(char c) { return c == ' ' || c == '\t'; }
 
-// The first quote, semicolon or tab from `at` on, or `count`.
+// The first quote, semicolon, tab or NUL from `at` on, or `count`.
 std::size_t Next_Ruled(const char* from, std::size_t at, std::size_t count) {
     for (std::uint64_t word; at + sizeof word <= count; at += sizeof word) {
         std::memcpy(&word, from + at, sizeof word);
-        if (Holds(word, '"') | Holds(word, ';') | Holds(word, '\t')) break;
+        if (Holds(word, '"') | Holds(word, ';') | Holds(word, '\t') | Holds(word, 0)) break;
     }
     while (at < count && !Is_Ruled(from[at])) ++at;
     return at;
@@ -69,11 +72,13 @@ std::size_t Without_Trailing_Blanks(const char* text, std::size_t used) {
 // The rules of a script line: a ";" outside quotes begins a comment where
 // comments are allowed, a tab is a blank, blanks at the start shrink to
 // one, 140 characters are kept, and the blanks at the end are dropped.
-// Returns the length kept in `out`. Program text: the runs of bytes
-// between the ones the rules look at are copied whole.
-std::size_t Take_Line(const char* from, std::size_t count, char* out) {
+// Returns the length kept in `out`, and in `text_length` the length before
+// the first NUL. Program text: the runs of bytes between the ones the rules
+// look at are copied whole.
+std::size_t Take_Line(const char* from, std::size_t count, char* out, std::size_t* text_length) {
     std::size_t at = 0;
     std::size_t used = 0;
+    std::size_t first_nul = line_room;
     if (count > 0 && Is_Blank(from[0])) {
         out[used++] = ' ';
         while (at < count && Is_Blank(from[at])) ++at;
@@ -89,10 +94,12 @@ std::size_t Take_Line(const char* from, std::size_t count, char* out) {
         at = next + 1;
         if (c == ';' && !quoted && allow_comments) break;
         if (c == '"') quoted = !quoted;
+        if (c == 0 && used < first_nul) first_nul = used;
         if (used < line_limit) out[used++] = c == '\t' ? ' ' : c;
     }
     used = Without_Trailing_Blanks(out, used);
     out[used] = 0;
+    *text_length = std::min(used, first_nul);
     return used;
 }
 
@@ -144,7 +151,7 @@ void Read_Line(char* buffer, Dos_File* file) {
         buffer[0] = end_mark;
         return;
     }
-    last_length = Take_Line(line.text, line.length, buffer);
+    last_length = Take_Line(line.text, line.length, buffer, &last_text_length);
     l_len = static_cast<std::uint8_t>(last_length);
     if (line.host) {
         Take_Host_Line(line.host, line.host_length, host_buffer);
@@ -152,6 +159,11 @@ void Read_Line(char* buffer, Dos_File* file) {
         host_line_lost = line.lost;
     }
     ++line_count;
+}
+
+std::size_t Line_Text_Length(const char* line) {
+    if (line == last_buffer && l_len == last_length) return last_text_length;
+    return strnlen(line, l_len);
 }
 
 const char* Host_Text(const char* within) {
@@ -187,7 +199,7 @@ std::uint8_t Get_Value(const char* text, std::uint8_t default_value) {
     // Only the last three digits count, so any run of digits stays small.
     unsigned value = 0;
     for (; Is_Digit(*text); ++text) value = (value * 10 + static_cast<unsigned>(*text - '0')) % 1000;
-    if (value > 255) Critical_Error(3);
+    if (value > 255) Critical_Error(message_illegal_value);
     return static_cast<std::uint8_t>(value);
 }
 

@@ -1,6 +1,7 @@
 // Reading script lines and taking them apart. Owned by script/reader.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct Dos_File;
@@ -15,6 +16,9 @@ void Read_Line(char* buffer, Dos_File* file);
 // applied; else null. Lost: some character of it has no byte of its own.
 extern const char* host_line;
 extern bool host_line_lost;
+// The length of a line's text for its handler: l_len, but never past a NUL
+// byte the line may hold; known without measuring for the line last read.
+std::size_t Line_Text_Length(const char* line);
 // The host text of the line last read from `within` (a pointer into the
 // buffer Read_Line filled) to its end, or `within` when the line's host
 // text is its program text. Names of files in a script are these bytes.
