@@ -83,7 +83,6 @@ struct Differing_Line {
 struct Dos_File {
     std::FILE* stream = nullptr;  // files being written
     bool writing = false;
-    bool ended = false;
     std::string name;
     std::string temp_name;
     bool as_host = false;  // the bytes written are host text already
