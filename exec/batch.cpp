@@ -43,8 +43,9 @@ const Variable* Variable_Referred_To(const char* reference) {
 // that lost a character on its way in is written from the host's own text,
 // with the values in host text too.
 void Write_Line(Shell_Text& shell, const Linked_Text* line) {
-    const char* text = line->host_text ? line->host_text : line->text;
-    Platform_Write_As_Host(shell.file, line->host_text != nullptr);
+    const char* host_text = Host_Text_Of(line);
+    const char* text = host_text ? host_text : line->text;
+    Platform_Write_As_Host(shell.file, host_text != nullptr);
     char value[work_room];
     const char* walk = text;
     while (*walk) {
@@ -53,7 +54,7 @@ void Write_Line(Shell_Text& shell, const Linked_Text* line) {
             if (variable && Get_VX_Var(walk, value, work_room)) {
                 char host_value[host_value_room];
                 const char* put = value;
-                if (line->host_text && Platform_Host_Text(value, host_value, sizeof host_value)) put = host_value;
+                if (host_text && Platform_Host_Text(value, host_value, sizeof host_value)) put = host_value;
                 if (variable->typed)
                     Shell_Put_Typed(&shell, put);
                 else

@@ -4,7 +4,6 @@
 // input.
 #include <fcntl.h>
 #include <langinfo.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,9 +101,6 @@ struct Dos_File {
     // A line with a CR inside it, without its CRs.
     std::string scratch;
     std::string host_scratch;
-    // How much of text and host has been given back to the system.
-    std::size_t released = 0;
-    std::size_t host_released = 0;
     std::uint64_t identity = 0;
 };
 
@@ -733,24 +729,6 @@ std::size_t Next_Stop(const char* text, std::size_t at, std::size_t size, bool m
     return at;
 }
 
-// What has been read of a large file is given back to the system as
-// reading goes on, so that a script never holds its whole text beside the
-// tree it builds. Reading only goes forward; the bytes before `up_to` are
-// never looked at again.
-constexpr std::size_t release_step = std::size_t{64} << 10;
-
-void Release_Read(std::string* text, std::size_t* released, std::size_t up_to) {
-    if (up_to < *released + release_step) return;
-    auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    auto base = reinterpret_cast<std::uintptr_t>(text->data());
-    // Whole pages only, and never the first one, where the allocation
-    // keeps its own records.
-    std::uintptr_t from = std::max((base + *released + page - 1) / page, base / page + 1) * page;
-    std::uintptr_t to = (base + up_to) / page * page;
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-    *released = up_to;
-}
-
 // One line of a text from `from`: its bytes without CRs (most often none,
 // or those right before its end; a line with one inside is copied without
 // them), and where its end stands (its line feed, an FFh, or the end).
@@ -840,8 +818,6 @@ int Platform_Read_Char(Dos_File* file) {
 
 bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
     if (!file || file->writing || file->at >= file->text.size()) return false;
-    Release_Read(&file->text, &file->released, file->at);
-    if (file->lines_in_step) Release_Read(&file->host, &file->host_released, file->host_at);
     Line_Piece piece = Next_Line(file->text, file->at, file->holds_end_mark, &file->scratch);
     *line = Text_Line{piece.text, piece.length, nullptr, 0, false, piece.by_mark};
     file->at = piece.end + (piece.end < file->text.size() ? 1 : 0);

@@ -226,9 +226,7 @@ void Parse_Item_Text(const char* line) {
     // shell.
     if (host_line_lost && length > 0) {
         const char* host = Host_Text(line + 1);
-        std::size_t host_length = std::strlen(host);
-        text->host_text = Allocate_Text(host_length + 1);
-        Copy_Text(text->host_text, host, host_length);
+        Keep_Host_Text(text, host, std::strlen(host));
     }
 }
 

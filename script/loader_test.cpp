@@ -349,8 +349,8 @@ TEST_F(Loader_Test, NamesAreOpenedAsTheScriptsBytesAndLostCommandsKeepTheirText)
     EXPECT_STREQ(item->title, "Gr\x94\xE1" "e");
     Linked_Text* lost = item->first_line;
     EXPECT_STREQ(lost->text, "echo ? \x81");
-    EXPECT_STREQ(lost->host_text, "echo \xE2\x80\x93 \xC3\xBC");
-    EXPECT_EQ(lost->next_line->host_text, nullptr);  // it converts back as it was
+    EXPECT_STREQ(Host_Text_Of(lost), "echo \xE2\x80\x93 \xC3\xBC");
+    EXPECT_EQ(Host_Text_Of(lost->next_line), nullptr);  // it converts back as it was
     Start_Fake_Machine();
     ASSERT_EQ(Load("%Haupt\nItem\n cmd\n#include=Men\x81\n"), -1) << Report();
     EXPECT_STREQ(Menu_At(1)->label, "Aus 437");

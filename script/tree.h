@@ -31,8 +31,7 @@ struct Item {
 
 struct Linked_Text {
     Linked_Text* next_line;
-    char* text;       // room for l_len characters and the NUL
-    char* host_text;  // the line as the host wrote it when a character of it was lost in text, else null
+    char* text;  // room for l_len characters and the NUL
 };
 
 // first_line comes first and has the form of next_line, so that a block can
@@ -94,6 +93,10 @@ Text_Block* Allocate_Text_Block();
 // Room for a text of the settings (header, saver, backdrop file names),
 // kept with the tree; storage exhausted is fatal 0.
 char* Allocate_Text(std::size_t room);
+// The host's own text of an item line that lost a character on its way in,
+// kept beside the tree (such lines are few); null for every other line.
+const char* Host_Text_Of(const Linked_Text* line);
+void Keep_Host_Text(const Linked_Text* line, const char* host, std::size_t length);
 // Releases a temporary record of the query dialogs.
 void Free_Menu(Menu* menu);
 void Free_Item(Item* item);

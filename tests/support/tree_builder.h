@@ -16,7 +16,7 @@ public:
     // A line of text; linked after the given line when there is one.
     Linked_Text* Line(const char* text, Linked_Text* after = nullptr) {
         Linked_Text& line = lines.emplace_back();
-        line = Linked_Text{nullptr, Text(text), nullptr};
+        line = Linked_Text{nullptr, Text(text)};
         if (after) after->next_line = &line;
         return &line;
     }
