@@ -43,6 +43,11 @@ std::uint8_t Platform_Video_Mode();
 std::uint8_t Platform_Bios_Columns();
 // BIOS data area 0040:0084: number of screen rows minus one (0 when unknown).
 std::uint8_t Platform_Bios_Rows();
+// Whether the screen has changed size since the last ask: true once per
+// change, after which the two bytes above give the new size. The machine
+// takes a new size only while the program waits for a key (the key-waiting
+// test or a key read), so this changes only across one of those.
+bool Platform_Screen_Resized();
 // Video service 05h: make a display page active (only page 0 exists).
 void Platform_Set_Active_Page(std::uint8_t page);
 // Video service 03h: the cursor's start and end scan lines.
