@@ -184,14 +184,19 @@ bool Key_Waiting_In_Pass() { return event.type == 0 ? Platform_Key_Waiting() : P
 
 void Set_Up_Mouse() {
     Platform_Mouse_Reset();
-    Platform_Mouse_Range_X(0, static_cast<std::uint16_t>(max_screen_x > 0 ? (max_screen_x - 1) * 8 : 0));
-    Platform_Mouse_Range_Y(0, static_cast<std::uint16_t>(max_screen_y * 8));
+    Set_Mouse_Ranges();
     Platform_Mouse_Set_Position(0, 0);
     Hide_Mouse();
 }
 
+void Set_Mouse_Ranges() {
+    Platform_Mouse_Range_X(0, static_cast<std::uint16_t>(max_screen_x > 0 ? (max_screen_x - 1) * 8 : 0));
+    Platform_Mouse_Range_Y(0, static_cast<std::uint16_t>(max_screen_y * 8));
+}
+
 // Polls mouse, clock and keyboard until one of them reports; a key read in
-// the same pass as a mouse change wins.
+// the same pass as a mouse change wins. A new size of the screen, which the
+// machine takes during the key test, is reported when nothing else is.
 void Wait_For_Event() {
     Show_Mouse();
     event.type = 0;
@@ -199,15 +204,17 @@ void Wait_For_Event() {
         Update_Mouse();
         Update_Time();
         if (Key_Waiting_In_Pass()) Get_Key_Input();
+        if (event.type == 0 && Screen_Resized()) Set_Event(event_resized, 0);
     }
     Hide_Mouse();
 }
 
-// Pointer movements over items do not end the pause; afterwards only a
-// close (7) or a special item (11) is left for the caller.
+// Pointer movements over items and new sizes of the screen do not end the
+// pause; afterwards only a close (7) or a special item (11) is left for the
+// caller.
 void Pause_Until_Serious_Action() {
     do Wait_For_Event();
-    while (event.type == 5);
+    while (event.type == 5 || event.type == event_resized);
     if (event.type != 11 && event.type != 7) event.type = 0;
 }
 

@@ -386,11 +386,24 @@ void Resume_Terminal() {
     Repaint();
 }
 
+// The terminal's size for the machine, at most 255 each; a terminal that
+// cannot tell it has the size of its description, if any (the machine
+// takes 0 for the standard 80 x 25).
+void Report_Size(int screen_rows, int screen_columns) {
+    if (screen_rows <= 0 || screen_columns <= 0) {
+        screen_rows = tigetnum("lines");
+        screen_columns = tigetnum("cols");
+    }
+    Machine_Resize(static_cast<std::uint8_t>(std::clamp(screen_columns, 0, 255)),
+                   static_cast<std::uint8_t>(std::clamp(screen_rows, 0, 255)));
+}
+
 void Resize_Terminal() {
     resized = 0;
     winsize size{};
     if (ioctl(tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resize_term(size.ws_row, size.ws_col);
+    Report_Size(size.ws_row, size.ws_col);
     Repaint();
 }
 
@@ -410,6 +423,9 @@ void Answer_Signals() {
 void Take_Curses_Code(wint_t code) {
     Terminal_Input input{};
     if (code == KEY_RESIZE) {
+        int screen_rows = 0, screen_columns = 0;
+        getmaxyx(stdscr, screen_rows, screen_columns);
+        Report_Size(screen_rows, screen_columns);
         Repaint();
         return;
     }
@@ -541,7 +557,7 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     pending_count = 0;
     buttons_held = 0;
     known_minute = -1;
-    // The geometry is read once, as the BIOS data area gives it.
+    // The geometry at start-up; every resize is reported to the machine.
     int screen_rows = 0, screen_columns = 0;
     getmaxyx(stdscr, screen_rows, screen_columns);
     *columns = static_cast<std::uint8_t>(std::clamp(screen_columns, 1, 255));

@@ -10,6 +10,7 @@
 #include "platform/device.h"
 #include "screen/background.h"
 #include "screen/boxes.h"
+#include "screen/relayout.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "script/tree.h"
@@ -114,6 +115,7 @@ void Reset_Every_Area() {
     Reset_Background();
     Reset_Windows();
     Reset_Boxes();
+    Reset_Relayout();
     Reset_Events();
     Release_Variables();
     Reset_Handoff();
