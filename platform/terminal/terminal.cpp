@@ -389,7 +389,10 @@ void Resume_Terminal() {
 // The terminal's size for the machine, at most 255 each; a terminal that
 // cannot tell it has the size of its description, if any (the machine
 // takes 0 for the standard 80 x 25).
+bool size_reported = false;
+
 void Report_Size(int screen_rows, int screen_columns) {
+    size_reported = true;
     if (screen_rows <= 0 || screen_columns <= 0) {
         screen_rows = tigetnum("lines");
         screen_columns = tigetnum("cols");
@@ -503,9 +506,10 @@ int Milliseconds_To_Wait() {
                                       static_cast<int>(now.tv_nsec / 1000000));
 }
 
-// Blocks until input arrives or the next minute begins. A hang-up of the
-// terminal ends the program as SIGHUP does.
+// Blocks until input arrives, the terminal changes size or the next
+// minute begins. A hang-up of the terminal ends the program as SIGHUP does.
 void Wait_For_Input() {
+    size_reported = false;
     for (;;) {
         int milliseconds = Milliseconds_To_Wait();
         if (milliseconds <= 0) return;
@@ -513,7 +517,7 @@ void Wait_For_Input() {
         int ready = ::poll(sources, 2, milliseconds);
         Answer_Signals();
         Read_Available();
-        if (pending_count > 0 || ready == 0) return;
+        if (pending_count > 0 || ready == 0 || size_reported) return;
         if (ready > 0 && (sources[0].revents & (POLLHUP | POLLERR | POLLNVAL))) Leave_Handler(SIGHUP);
     }
 }
