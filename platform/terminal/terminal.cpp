@@ -407,7 +407,10 @@ void Resize_Terminal() {
     if (ioctl(tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resize_term(size.ws_row, size.ws_col);
     Report_Size(size.ws_row, size.ws_col);
-    Repaint();
+    // The whole screen goes out at the next frame, which the program draws
+    // at the new size.
+    Invalidate_Shown();
+    clearok(curscr, TRUE);
 }
 
 // What the signal handlers asked for.
@@ -429,7 +432,8 @@ void Take_Curses_Code(wint_t code) {
         int screen_rows = 0, screen_columns = 0;
         getmaxyx(stdscr, screen_rows, screen_columns);
         Report_Size(screen_rows, screen_columns);
-        Repaint();
+        Invalidate_Shown();
+        clearok(curscr, TRUE);
         return;
     }
     if (code == KEY_MOUSE) {
