@@ -627,7 +627,7 @@ Text_Place Place_Of(const std::string& output, std::size_t resized_at, const std
 void Resize_Round(Program program) {
     Child child = Start(program, ten_item_script);
     auto frame = Wait_Settled(child, 0, Item_Title(10));
-    std::optional<double> redraw, bytes, laid_out;
+    std::optional<double> first, redraw, bytes, laid_out;
     if (frame) {
         const std::size_t before = child.output.size();
         const Text_Place first_place = Place_Of(child.output, before, Item_Title(1));
@@ -636,6 +636,10 @@ void Resize_Round(Program program) {
         size.ws_col = grown_columns;
         Clock::time_point resized = Clock::now();
         ioctl(child.master, TIOCSWINSZ, &size);
+        // The first answer, then the rest until the output goes quiet.
+        const Clock::time_point deadline = resized + std::chrono::seconds(2);
+        while (child.output.size() == before && !child.hung_up && Clock::now() < deadline) Pump({&child}, 1);
+        if (child.output.size() > before) first = Since(resized, child.last_byte);
         auto settled = Wait_Settled(child, before, "", 2000);
         redraw = Elapsed(settled, resized);
         if (settled) {
@@ -643,6 +647,7 @@ void Resize_Round(Program program) {
             laid_out = Place_Of(child.output, before, Item_Title(1)) == first_place ? 0 : 1;
         }
     }
+    Record(Key(program, "resize first byte ms"), first);
     Record(Key(program, "resize ms"), redraw);
     Record(Key(program, "resize bytes"), bytes);
     Record(Key(program, "resize laid out"), laid_out);
@@ -658,6 +663,7 @@ void Resize_Rows() {
     for (Program peer : {DIALOG, WHIPTAIL})
         if (Of(peer, "resize laid out").value_or(0) >= 0.5) yardstick = Smaller(yardstick, Of(peer, "resize ms"));
     auto ours = Of(VORLIX, "resize ms");
+    Peer_Row("resize to 100 x 30: to the first byte of the redraw (ms)", "resize first byte ms", 2);
     Peer_Row("resize to 100 x 30: to the last byte of the redraw (ms)", "resize ms", 2,
              "<= the quickest peer that lays out again",
              When(ours, yardstick, [](double a, double b) { return a <= b; }));
