@@ -54,7 +54,8 @@ void Show_Too_Small(const Menu* menu) {
     char size[notice_room];
     std::snprintf(size, sizeof size, "%c %d x %d", static_cast<char>(at_least_sign), wide + columns_beside_menu,
                   tall + rows_beside_menu);
-    const char* lines[notice_lines] = {message[32], message[34], size, message[23]};
+    const char* lines[notice_lines] = {message[message_unable_to_display_menu], message[message_menu_too_large], size,
+                                       message[message_or_escape_to_exit]};
     Fill_Screen(backdrop_char, backdrop_color);
     const Palette& p = Palette_Of(error_palette);
     std::uint8_t attribute = Attribute_Of(p.background, p.text_color);
@@ -75,7 +76,7 @@ void Wait_For_New_Size() {
             if (character == 0)
                 Platform_Read_Key();
             else if (character == char_escape)
-                Critical_Error(5);
+                Critical_Error(message_unable_to_display_script);
         }
         if (Platform_Screen_Resized()) return;
     }
@@ -134,7 +135,7 @@ void Lay_Out_Again() {
         Win[win_index].chosen_via = window.chosen_via;
         Display_Menu(current_item);
     }
-    if (placed == 0) Critical_Error(5);
+    if (placed == 0) Critical_Error(message_unable_to_display_script);
     for (int k = placed; k < count; ++k) held[held_count++] = order[k];
     shadow = draw_shadow;
     Size_Shadow_Buffer();

@@ -25,7 +25,7 @@ constexpr std::uint8_t last_menu_slot = 9;
 const Palette& Menu_Palette() { return Palette_Of(current_menu ? current_menu->palette_number : 0); }
 
 // Shown when a menu cannot be opened; the stack stays as it was.
-void Menu_Error(int reason) { Error_Box(message[32], message[reason]); }
+void Menu_Error(int reason) { Error_Box(message[message_unable_to_display_menu], message[reason]); }
 
 // Keeps the window that was on top working: its item becomes current.
 void Keep_Top_Item() {
@@ -93,6 +93,10 @@ void Paint_Row(std::uint8_t row, std::uint8_t attribute) {
         Put_Color(static_cast<std::uint8_t>(column), row, attribute);
 }
 
+// The header's rows and the footer's row stay free of menu windows, and
+// the last column is kept for the shadow.
+bool Window_Fits(int wide, int tall) { return tall <= max_screen_y - 4 && wide <= max_screen_x - 2; }
+
 std::size_t Shadow_Room() { return static_cast<std::size_t>(max_screen_x) + max_screen_y; }
 
 // Visits the shadow's cells in their fixed order with their shad_buf
@@ -145,7 +149,7 @@ void Measure_Menu(const Menu* menu, int* wide, int* tall) {
 bool Menu_Fits(const Menu* menu) {
     int wide = 0, tall = 0;
     Measure_Menu(menu, &wide, &tall);
-    return tall <= max_screen_y - 4 && wide <= max_screen_x - 2;
+    return Window_Fits(wide, tall);
 }
 
 void Size_Shadow_Buffer() {
@@ -163,7 +167,7 @@ std::uint16_t Windowfy_Menu(Menu* menu) {
         return 0;
     }
     if (win_index == last_menu_slot) {
-        Menu_Error(33);
+        Menu_Error(message_too_many_windows);
         Keep_Top_Item();
         return 0;
     }
@@ -172,9 +176,9 @@ std::uint16_t Windowfy_Menu(Menu* menu) {
 
     int wide = 0, tall = 0;
     Measure_Menu(menu, &wide, &tall);
-    if (!Menu_Fits(menu)) {
+    if (!Window_Fits(wide, tall)) {
         Last_Window_Globals();
-        Menu_Error(34);
+        Menu_Error(message_menu_too_large);
         return 0;
     }
     height = static_cast<std::uint8_t>(tall);
@@ -201,7 +205,7 @@ std::uint16_t Windowfy_Menu(Menu* menu) {
     current_item = Home_Item();
     if (!current_item) {
         Last_Window_Globals();
-        Menu_Error(35);
+        Menu_Error(message_no_choosable_options);
         return 0;
     }
     Fill_Top_Slot(menu, current_item, win_index != 0 ? Store_Screen() : nullptr);
@@ -294,7 +298,7 @@ void Last_Window_Globals() {
 }
 
 void Remove_Window() {
-    int count = event.type == 7 ? event.key : 1;
+    int count = event.type == event_close_windows ? event.key : 1;
     if (shadow) Remove_Shadow();
     for (; count > 0 && win_index != empty_stack; --count) {
         Restore_Screen(Win[win_index].saved_area);
