@@ -275,7 +275,12 @@ void Screen_Saver() {
     Display_Backdrop();
     Display_Header();
     Display_Footer();
-    Display_Back_Boxes();
+    // A display block that no longer fits the resized screen waits for the
+    // main loop's new layout, without an error box.
+    if (resize_pending)
+        Display_Back_Boxes_Quietly();
+    else
+        Display_Back_Boxes();
 
     if (s != 255 && s < window_slots) {
         if (do_return) {
