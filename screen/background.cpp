@@ -299,6 +299,8 @@ void Screen_Saver() {
         }
     }
     shadow = draw_shadow;
+    // A size taken while the saver ran needs a shadow buffer to match.
+    if (resize_pending) Size_Shadow_Buffer();
     current_minute = no_minute;
     event.type = event_none;
     event.key = 0;
