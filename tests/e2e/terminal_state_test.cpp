@@ -89,6 +89,21 @@ TEST_F(Terminal_State, TheScreenFollowsAResizeWithTheWindowsPlacedAgain) {
     EXPECT_TRUE(Terminal_Restored());
 }
 
+TEST_F(Terminal_State, ATerminalTooSmallForTheFirstMenuIsWaitedForUntilItGrows) {
+    std::string script = "%Main\n";
+    for (const char* title : {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"})
+        script += std::string(title) + "\n #exit\n";
+    Launch(Write(script), {}, 40, 12);
+    ASSERT_TRUE(Shows("The menu is too large."));
+    EXPECT_TRUE(Shows("\u2265 10 x 16")) << "the size the menu needs";
+    terminal->Resize(80, 25);
+    ASSERT_TRUE(Shows("Eight"));
+    EXPECT_TRUE(Gone("The menu is too large."));
+    terminal->Type(key::enter);
+    EXPECT_EQ(Launcher_Exit(), 0) << "One ran (#exit)";
+    EXPECT_TRUE(Terminal_Restored());
+}
+
 // The menu program under the launcher: the launcher's only child.
 pid_t Menu_Program(pid_t launcher) {
     std::ifstream children("/proc/" + std::to_string(launcher) + "/task/" + std::to_string(launcher) +
