@@ -95,6 +95,36 @@ void Rebuild_Background() {
     Display_Back_Boxes_Quietly();
 }
 
+// The windows to lay out, bottom first: those of the stack, their saved
+// areas dropped (the screen is rebuilt from the backdrop up), then those
+// held back before. Returns how many.
+int Take_Windows(Window (&order)[window_slots]) {
+    int count = 0;
+    if (win_index != empty_stack && win_index < window_slots)
+        for (int k = 0; k <= win_index; ++k) {
+            Release_Screen(Win[k].saved_area);
+            Win[k].saved_area = nullptr;
+            order[count++] = Win[k];
+        }
+    for (int k = 0; k < held_count && count < window_slots; ++k) order[count++] = held[k];
+    held_count = 0;
+    return count;
+}
+
+// Opens the windows again from the bottom, each with its item marked and
+// its way of choosing, until one no longer fits. Returns how many opened.
+int Place_Windows(const Window (&order)[window_slots], int count) {
+    int placed = 0;
+    for (; placed < count; ++placed) {
+        const Window& window = order[placed];
+        if (!window.menu || !Menu_Fits(window.menu) || !Windowfy_Menu(window.menu)) break;
+        Win[win_index].item = current_item = window.item;
+        Win[win_index].chosen_via = window.chosen_via;
+        Display_Menu(current_item);
+    }
+    return placed;
+}
+
 }  // namespace
 
 void Wait_For_Room(const Menu* menu) {
@@ -110,31 +140,16 @@ void Lay_Out_Again() {
     resize_pending = 0;
     Read_Screen_Size();
     Set_Mouse_Ranges();
-
     Window order[window_slots];
-    int count = 0;
-    if (win_index != empty_stack && win_index < window_slots)
-        for (int k = 0; k <= win_index; ++k) {
-            Release_Screen(Win[k].saved_area);
-            Win[k].saved_area = nullptr;
-            order[count++] = Win[k];
-        }
-    for (int k = 0; k < held_count && count < window_slots; ++k) order[count++] = held[k];
-    held_count = 0;
+    int count = Take_Windows(order);
     if (count == 0) return;
 
     shadow = 0;
     Wait_For_Room(order[0].menu);
-    Rebuild_Background();
+    // The stack is built again from empty, as at start-up.
     win_index = empty_stack;
-    int placed = 0;
-    for (; placed < count; ++placed) {
-        const Window& window = order[placed];
-        if (!window.menu || !Menu_Fits(window.menu) || !Windowfy_Menu(window.menu)) break;
-        Win[win_index].item = current_item = window.item;
-        Win[win_index].chosen_via = window.chosen_via;
-        Display_Menu(current_item);
-    }
+    Rebuild_Background();
+    int placed = Place_Windows(order, count);
     if (placed == 0) Critical_Error(message_unable_to_display_script);
     for (int k = placed; k < count; ++k) held[held_count++] = order[k];
     shadow = draw_shadow;
