@@ -4,6 +4,7 @@
 #include "core/handoff.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/messages.h"
@@ -25,6 +26,9 @@ constexpr std::size_t path_room = 80;
 constexpr char not_found_mark = static_cast<char>(0xFF);
 constexpr std::uint8_t code_own_item = 10;
 constexpr std::uint8_t code_last_special = 40;
+// The launcher names the shell of an item's commands after the item.
+constexpr char item_entry[] = "VXITEM=";
+constexpr std::size_t line_room = 142;
 
 // The entry of t in the block, or null when the block holds none.
 char* Find_T_Entry(char* block) {
@@ -106,6 +110,21 @@ void Restore_Windows() {
     if (do_return) Reopen_Recorded_Windows(file);
     Platform_Close(file);
     Platform_Delete(path);
+}
+
+void Hand_Back_Item_Title() {
+    // The item run from the top window: its own selected item, or the
+    // special item that was run from it.
+    if (win_index >= window_slots) return;
+    const Window& top = Win[win_index];
+    const Item* item = top.chosen_via == code_own_item ? top.item
+                       : top.chosen_via > code_own_item && top.chosen_via <= code_last_special
+                           ? special_item[top.chosen_via - 11]
+                           : nullptr;
+    if (!item || !item->title) return;
+    char entry[sizeof item_entry + line_room];
+    std::snprintf(entry, sizeof entry, "%s%s", item_entry, item->title);
+    Platform_Environment_Write_Back(entry);
 }
 
 void Reset_Handoff() { env_start = nullptr; }

@@ -91,6 +91,7 @@ void Make_Batch() {
         case 8:
             Platform_Write(file, "set t=", 6);
             Platform_Close(file);
+            Hand_Back_Item_Title();
             Platform_Exit(2);
         case 10: Exec_If(work); break;
         case 11: Exec_If_Username(work); break;
@@ -104,5 +105,6 @@ void Make_Batch() {
         if (current_text) current_text = current_text->next_line;
     }
     Platform_Close(file);
+    Hand_Back_Item_Title();
     Platform_Exit(0);
 }

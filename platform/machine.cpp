@@ -57,6 +57,9 @@ bool mouse_changed = false;
 bool program_polled = false;
 
 std::vector<char> environment_block;
+// The entries handed back to the launcher by this process, one a line: the
+// write-back file is written whole at every entry.
+std::string written_back;
 
 Critical_Handler critical_handler = nullptr;
 
@@ -144,6 +147,7 @@ void Machine_Start(Code_Page page, const Device* chosen) {
     code_page = page;
     device = chosen;
     Build_Environment_Block();
+    written_back.clear();
     key_head = key_count = 0;
     scan_pending = false;
     mouse_x = mouse_y = mouse_buttons = 0;
@@ -405,9 +409,11 @@ char* Platform_Environment_Block() {
 void Platform_Environment_Write_Back(const char* entry) {
     const char* path = std::getenv("VXENV");
     if (!path || !*path) return;
+    written_back += entry;
+    written_back += '\n';
     std::FILE* file = std::fopen(path, "w");
     if (!file) return;
-    std::fprintf(file, "%s\n", entry);
+    std::fputs(written_back.c_str(), file);
     std::fclose(file);
 }
 
