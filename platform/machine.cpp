@@ -431,6 +431,17 @@ Dos_File* Platform_Open_Read(const char* name) {
     return Opened(new Dos_File{stream, false, false, name, ""});
 }
 
+Dos_File* Platform_Open_Beside(const char* name, const char* neighbour) {
+    if (!name || !*name || name[0] == '/' || !neighbour) return nullptr;
+    const char* slash = std::strrchr(neighbour, '/');
+    if (!slash) return nullptr;
+    std::string path(neighbour, static_cast<std::size_t>(slash + 1 - neighbour));
+    path += name;
+    return Platform_Open_Read(path.c_str());
+}
+
+const char* Platform_File_Name(Dos_File* file) { return file ? file->name.c_str() : nullptr; }
+
 Dos_File* Platform_Create(const char* name) {
     if (!name || !*name) return nullptr;
     std::string temp_name = std::string(name) + ".XXXXXX";
