@@ -218,6 +218,16 @@ TEST_F(Login, FindsTheUsersMenuAndReadsTheProfile) {
     ASSERT_TRUE(Shows("Other menu"));
 }
 
+TEST_F(Login, WithoutAnyMenuTheMessageStaysUntilEnter) {
+    if (File_Exists("/etc/vorlix/menu.mnu")) GTEST_SKIP() << "this machine has a system menu";
+    Start_Login();
+    ASSERT_TRUE(Shows("no menu script"));
+    ASSERT_TRUE(Shows("Press Enter to leave."));
+    EXPECT_EQ(terminal->Wait_For_Exit(std::chrono::milliseconds(300)), -1) << "it waits";
+    terminal->Type(key::enter);
+    EXPECT_EQ(Exit_Code(terminal->Wait_For_Exit(std::chrono::seconds(5))), 2);
+}
+
 TEST_F(Login, RefusesCommandsAndHelps) {
     Start_Login({"-c", "id"});
     EXPECT_EQ(Exit_Code(terminal->Wait_For_Exit(std::chrono::seconds(5))), 2);
