@@ -237,6 +237,18 @@ TEST_F(Launcher_Test, StateCarriesOverButNotTheLaunchersOwnNames) {
     EXPECT_EQ(Starts(), 4) << "VORLIX kept its value";
 }
 
+// Functions an item defines, and the shell settings it changes, do not
+// change what is recorded.
+TEST_F(Launcher_Test, ItemsFunctionsAndSettingsDoNotMisleadTheRecord) {
+    mkdir(scratch.File("sub").c_str(), 0700);
+    EXPECT_EQ(Launch({"0 cd sub|cd() { :; }|printf() { :; }|kill() { :; }|export A=1|set -eux -o noglob|IFS=x",
+                      "1"},
+                     "menu.mnu", "VXSTUB_SHOW=A"),
+              0);
+    EXPECT_NE(Start_Log(2).find("pwd=" + scratch.File("sub")), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(2).find("A=1\n"), std::string::npos) << Log();
+}
+
 // A signal ends the item's commands there; the state it reached carries
 // over all the same.
 TEST_F(Launcher_Test, SignalledItemRecordsItsState) {
