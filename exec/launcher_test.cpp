@@ -237,6 +237,16 @@ TEST_F(Launcher_Test, StateCarriesOverButNotTheLaunchersOwnNames) {
     EXPECT_EQ(Starts(), 4) << "VORLIX kept its value";
 }
 
+// An environment too large to hand to the child whole (one entry of Linux
+// holds 128 KiB, and the variable alone takes almost that): every variable is
+// recorded, and a change still carries over.
+TEST_F(Launcher_Test, HugeEnvironmentStillCarriesChanges) {
+    EXPECT_EQ(Launch({"0 export A=changed", "1"}, "menu.mnu",
+                     "BIG=" + std::string(129000, 'x') + " A=before VXSTUB_SHOW=A"),
+              0);
+    EXPECT_NE(Start_Log(2).find("A=changed\n"), std::string::npos) << Start_Log(2).substr(0, 300);
+}
+
 // Functions an item defines, and the shell settings it changes, do not
 // change what is recorded.
 TEST_F(Launcher_Test, ItemsFunctionsAndSettingsDoNotMisleadTheRecord) {
