@@ -68,6 +68,9 @@ bool mouse_changed = false;
 bool program_polled = false;
 
 std::vector<char> environment_block;
+// The entries handed back to the launcher by this process, one a line: the
+// write-back file is written whole at every entry.
+std::string written_back;
 
 Critical_Handler critical_handler = nullptr;
 
@@ -184,6 +187,7 @@ void Machine_Start(Code_Page page, const Device* chosen) {
     code_page = page;
     device = chosen;
     Build_Environment_Block();
+    written_back.clear();
     key_head = key_count = 0;
     scan_pending = false;
     mouse_x = mouse_y = mouse_buttons = 0;
@@ -461,9 +465,11 @@ char* Platform_Environment_Block() {
 void Platform_Environment_Write_Back(const char* entry) {
     const char* path = std::getenv("VXENV");
     if (!path || !*path) return;
+    written_back += entry;
+    written_back += '\n';
     std::FILE* file = std::fopen(path, "w");
     if (!file) return;
-    std::fprintf(file, "%s\n", entry);
+    std::fputs(written_back.c_str(), file);
     std::fclose(file);
 }
 
@@ -480,6 +486,17 @@ Dos_File* Platform_Open_Read(const char* name) {
     }
     return Opened(new Dos_File{stream, false, false, name, ""});
 }
+
+Dos_File* Platform_Open_Beside(const char* name, const char* neighbour) {
+    if (!name || !*name || name[0] == '/' || !neighbour) return nullptr;
+    const char* slash = std::strrchr(neighbour, '/');
+    if (!slash) return nullptr;
+    std::string path(neighbour, static_cast<std::size_t>(slash + 1 - neighbour));
+    path += name;
+    return Platform_Open_Read(path.c_str());
+}
+
+const char* Platform_File_Name(Dos_File* file) { return file ? file->name.c_str() : nullptr; }
 
 Dos_File* Platform_Create(const char* name) {
     if (!name || !*name) return nullptr;

@@ -120,6 +120,13 @@ void Platform_Environment_Write_Back(const char* entry);
 struct Dos_File;
 Dos_File* Platform_Open_Read(const char* name);
 Dos_File* Platform_Create(const char* name);
+// Opens a file named relative to the directory of another file, as a
+// script file finds an include or a backdrop beside itself: null when the
+// name is absolute, when `neighbour` (a name from Platform_File_Name) has
+// no directory, or when no such file opens there.
+Dos_File* Platform_Open_Beside(const char* name, const char* neighbour);
+// The host's name of an open file, as it was opened; valid while it is open.
+const char* Platform_File_Name(Dos_File* file);
 // Next byte of a file being read, or -1 at the end.
 int Platform_Read_Char(Dos_File* file);
 void Platform_Write(Dos_File* file, const char* bytes, std::size_t count);

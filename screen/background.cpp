@@ -133,7 +133,10 @@ void Draw_Clock(const char* clock_text, std::uint8_t attribute) {
 void Display_Backdrop() {
     Fill_Screen(backdrop_char, backdrop_color);
     if (!backdrop_file || !*backdrop_file) return;
-    Dos_File* file = Platform_Open_Read(backdrop_file);
+    // Beside the script file that named it first, then in the current
+    // directory.
+    Dos_File* file = Platform_Open_Beside(backdrop_file, backdrop_beside);
+    if (!file) file = Platform_Open_Read(backdrop_file);
     if (!file) return;
     Platform_Console_Home();
     Copy_To_Console(file);

@@ -1,7 +1,10 @@
 // The terminal the user gets back: after a fatal error (with the report
 // readable), after the terminal is resized, and when the program is told
-// to stop by SIGTERM or loses its terminal with SIGHUP.
+// to stop by SIGTERM, loses its terminal with SIGHUP, or is killed (the
+// launcher then restores the terminal itself).
 #include <signal.h>
+
+#include <cstring>
 
 #include <fstream>
 
@@ -123,9 +126,10 @@ TEST_F(Terminal_State, TermAndHangUpRestoreTheTerminal) {
         {SIGHUP, true, 129},
         {SIGTERM, false, 143},
         {SIGHUP, false, 129},
+        {SIGKILL, false, 137},
     };
     for (const auto& stop : cases) {
-        SCOPED_TRACE(std::string(stop.signal_number == SIGTERM ? "SIGTERM" : "SIGHUP") +
+        SCOPED_TRACE(std::string(strsignal(stop.signal_number)) +
                      (stop.whole_group ? " to the terminal's processes" : " to the program alone"));
         Launch(Write(small_script));
         ASSERT_TRUE(Shows("Second"));
