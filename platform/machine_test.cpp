@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -216,8 +217,7 @@ protected:
         machine_host_utf8 = false;
         for (const char* name : {"VXTEST_CITY", "VXTEST_FAR", "VXTEST_BAD", "VXENV", "t"}) unsetenv(name);
         Start_Fake_Machine();
-        std::string command = "rm -rf '" + directory + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::filesystem::remove_all(directory);
     }
     void Start(bool utf8, Code_Page page = CODE_PAGE_437) {
         machine_host_utf8 = utf8;
