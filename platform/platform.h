@@ -153,10 +153,12 @@ constexpr bool Platform_Host_Continues(char byte) { return (static_cast<unsigned
 // the bytes are written as they stand (host text, or bytes that are no text).
 void Platform_Write(Dos_File* file, const char* bytes, std::size_t count);
 void Platform_Write_As_Host(Dos_File* file, bool as_host);
-// The host name of a file named in program text (such as the value of t):
-// the text itself when it came from the host as its bytes, else its host
-// text. False when it does not fit in room.
-bool Platform_Host_Text(const char* text, char* name, std::size_t room);
+// The host text of a program text (a file name such as the value of t, a
+// value put into a command written from the host's text): the text itself
+// when it came from the host as its bytes (an environment value that would
+// not come back from its conversion), else its conversion. False when it
+// does not fit in room.
+bool Platform_Host_Text(const char* text, char* host, std::size_t room);
 void Platform_Close(Dos_File* file);
 // Deletes a file; nothing happens when it does not exist.
 void Platform_Delete(const char* name);
