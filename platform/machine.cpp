@@ -485,6 +485,8 @@ void Platform_Error_Write(const char* bytes, std::size_t count) {
     }
 }
 
+void Platform_Error_Write_Host(const char* bytes, std::size_t count) { error_output.append(bytes, count); }
+
 // ---------------------------------------------------------------- keyboard
 
 void Machine_Push_Key(std::uint8_t char_code, std::uint8_t scan_code) {

@@ -71,6 +71,8 @@ void Platform_Console_Write(const char* bytes, std::size_t count);
 // The standard error stream (fatal reports). Bytes are shown as the glyphs
 // of the edition's code page; "\n" becomes a line end of the host.
 void Platform_Error_Write(const char* bytes, std::size_t count);
+// Host text (such as a file's name) to the standard error stream, as it is.
+void Platform_Error_Write_Host(const char* bytes, std::size_t count);
 
 // ---------------------------------------------------------------- keyboard
 
