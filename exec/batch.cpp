@@ -3,9 +3,11 @@
 // ends for the launcher to run them.
 //
 // The launcher runs the file with sh. A value the user typed into an entry
-// dialog is written as inert text for sh (exec/shell_text.cpp), so that
-// nothing typed can change what the command does. Values the supervisor
-// wrote (a choice of a list) and drive letters are written as they are.
+// dialog never enters the file as shell text: it is assigned to a variable
+// after the first line, and its references become expansions of that
+// variable (exec/shell_text.cpp), so that nothing typed can change what
+// the command does. Values the supervisor wrote (a choice of a list) and
+// drive letters are written as they are.
 #include "exec/batch.h"
 
 #include <cstdint>
@@ -28,34 +30,45 @@ namespace {
 constexpr std::uint8_t work_room = 140;
 constexpr char not_found_mark = static_cast<char>(0xFF);
 
-// The slot whose value Get_VX_Var gives for a reference, or null.
-const Variable* Variable_Referred_To(const char* reference) {
-    for (int slot = 0; slot < var_number; ++slot)
-        if (vars[slot].value[0] && Compare(reference, vars[slot].name)) return &vars[slot];
-    return nullptr;
-}
-
 // A line as stored in the item, with the program variables in place of
 // their references; every other reference is left for the shell.
 void Write_Line(Shell_Text& shell, const char* text) {
     char value[work_room];
     const char* walk = text;
     while (*walk) {
-        if (*walk == '%') {
-            const Variable* variable = Variable_Referred_To(walk);
-            if (variable && Get_VX_Var(walk, value, work_room)) {
-                if (variable->typed)
-                    Shell_Put_Typed(&shell, value);
-                else
-                    for (const char* c = value; *c; ++c) Shell_Put_Plain(&shell, *c);
-                const char* closing = std::strchr(walk + 1, '%');
-                walk = closing ? closing + 1 : walk + std::strlen(walk);
-                continue;
-            }
+        int slot = *walk == '%' ? Slot_Referred_To(walk) : -1;
+        if (slot >= 0 && Get_VX_Var(walk, value, work_room)) {
+            const char* closing = std::strchr(walk + 1, '%');
+            walk = closing ? closing + 1 : walk + std::strlen(walk);
+            if (vars[slot].typed)
+                Shell_Put_Typed(&shell, static_cast<std::uint8_t>(slot + 1), value, walk);
+            else
+                for (const char* c = value; *c; ++c) Shell_Put_Plain(&shell, *c);
+            continue;
         }
         Shell_Put_Plain(&shell, *walk++);
     }
     Shell_End_Line(&shell);
+}
+
+// Every typed value, in slot order, whether or not a line refers to it.
+void Write_Typed_Values(Dos_File* file) {
+    for (int slot = 0; slot < var_number; ++slot)
+        if (vars[slot].typed && vars[slot].value[0])
+            Shell_Assign_Typed(file, static_cast<std::uint8_t>(slot + 1), vars[slot].value);
+}
+
+// A hand-off that is not complete and in place is never reported as
+// success: fatal 1, naming the file.
+[[noreturn]] void Handoff_Failed(const char* path) {
+    current_file = path;
+    line_count = 0;
+    Critical_Error(1);
+}
+
+[[noreturn]] void Finish_File(Dos_File* file, const char* path, int exit_code) {
+    if (!Platform_Close(file)) Handoff_Failed(path);
+    Platform_Exit(exit_code);
 }
 
 // The header and two letters for every open window: its selected item's
@@ -79,9 +92,13 @@ void Make_Batch() {
     Clean_Up();
     char work[work_room];
     Find_Env_Var("%t%", work, work_room);
-    Dos_File* file = work[0] == not_found_mark ? nullptr : Platform_Create(work);
-    if (!file) Critical_Error(1);
+    if (work[0] == not_found_mark) Critical_Error(1);
+    char path[work_room];
+    std::memcpy(path, work, sizeof path);
+    Dos_File* file = Platform_Create(path);
+    if (!file) Handoff_Failed(path);
     Write_First_Line(file);
+    Write_Typed_Values(file);
 
     Shell_Text shell;
     Shell_Text_Start(&shell, file);
@@ -90,8 +107,7 @@ void Make_Batch() {
         switch (What_To_Do(current_text->text)) {
         case 8:
             Platform_Write(file, "set t=", 6);
-            Platform_Close(file);
-            Platform_Exit(2);
+            Finish_File(file, path, 2);
         case 10: Exec_If(work); break;
         case 11: Exec_If_Username(work); break;
         case 12: Exec_If_Member(work); break;
@@ -103,6 +119,5 @@ void Make_Batch() {
         }
         if (current_text) current_text = current_text->next_line;
     }
-    Platform_Close(file);
-    Platform_Exit(0);
+    Finish_File(file, path, 0);
 }

@@ -34,8 +34,7 @@ struct Device {
     // showing the cells); without, only takes what is there already.
     void (*poll)(bool wait);
     void (*clock)(Clock_Reading* now);
-    bool (*free_space)(std::uint8_t drive, std::uint16_t* sectors_per_cluster,
-                       std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector);
+    bool (*free_space)(std::uint8_t drive, std::uint64_t* free_bytes);
     std::uint8_t (*equipment_byte)();
     // Leaves the display as it was found; safe to call twice.
     void (*close)();
@@ -75,16 +74,11 @@ extern std::vector<Net_Connection> machine_connections;  // platform/machine.cpp
 extern bool machine_logged_out;                           // platform/machine.cpp
 
 // POSIX services shared by the devices (platform/posix.cpp).
-bool Posix_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster,
-                      std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector);
+bool Posix_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes);
 std::uint8_t Posix_Equipment_Byte();
 void Posix_Clock(Clock_Reading* now);
 // The local login as the workstation's one connection (VXNET=none: none).
 void Posix_Connections(std::vector<Net_Connection>* connections);
-// Converts DOS free space in bytes into the query's three numbers, clamped
-// so that the product stays below FFFFFFFFh.
-void Posix_Space_To_Query(std::uint64_t free_bytes, std::uint16_t* sectors_per_cluster,
-                          std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector);
 
 // Code pages (platform/codepage.cpp).
 char32_t Code_Page_Glyph(Code_Page code_page, std::uint8_t byte);

@@ -71,6 +71,7 @@ struct Dos_File {
     bool ended;
     std::string name;
     std::string temp_name;
+    bool failed;  // a write did not reach the file
 };
 
 namespace {
@@ -422,7 +423,7 @@ Dos_File* Platform_Open_Read(const char* name) {
         std::fclose(stream);
         return nullptr;
     }
-    return Opened(new Dos_File{stream, false, false, name, ""});
+    return Opened(new Dos_File{stream, false, false, name, "", false});
 }
 
 Dos_File* Platform_Create(const char* name) {
@@ -445,7 +446,7 @@ Dos_File* Platform_Create(const char* name) {
         return nullptr;
     }
     Remember_Created(temp_name);
-    return Opened(new Dos_File{stream, true, false, name, temp_name});
+    return Opened(new Dos_File{stream, true, false, name, temp_name, false});
 }
 
 int Platform_Read_Char(Dos_File* file) {
@@ -465,27 +466,26 @@ int Platform_Read_Char(Dos_File* file) {
 void Platform_Write(Dos_File* file, const char* bytes, std::size_t count) {
     if (!file || !file->writing) return;
     for (std::size_t i = 0; i < count; ++i) {
-        if (bytes[i] == '\n') std::putc('\r', file->stream);
-        std::putc(bytes[i], file->stream);
+        if (bytes[i] == '\n' && std::putc('\r', file->stream) == EOF) file->failed = true;
+        if (std::putc(bytes[i], file->stream) == EOF) file->failed = true;
     }
 }
 
-void Platform_Close(Dos_File* file) {
-    if (!file) return;
+bool Platform_Close(Dos_File* file) {
+    if (!file) return false;
     Closed(file);
+    bool good = true;
     if (file->writing) {
-        bool good = std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
-        std::fclose(file->stream);
-        if (good && std::rename(file->temp_name.c_str(), file->name.c_str()) == 0) {
-            Forget_Created(file->temp_name);
-        } else {
-            unlink(file->temp_name.c_str());
-            Forget_Created(file->temp_name);
-        }
+        good = !file->failed && std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
+        good = std::fclose(file->stream) == 0 && good;
+        good = good && std::rename(file->temp_name.c_str(), file->name.c_str()) == 0;
+        if (!good) unlink(file->temp_name.c_str());
+        Forget_Created(file->temp_name);
     } else {
         std::fclose(file->stream);
     }
     delete file;
+    return good;
 }
 
 void Platform_Delete(const char* name) {
@@ -500,9 +500,8 @@ std::uint64_t Platform_File_Identity(Dos_File* file) {
 
 // ---------------------------------------------------------------- disks
 
-bool Platform_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster, std::uint16_t* free_clusters,
-                         std::uint16_t* bytes_per_sector) {
-    return device->free_space(drive, sectors_per_cluster, free_clusters, bytes_per_sector);
+bool Platform_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes) {
+    return device->free_space(drive, free_bytes);
 }
 
 Critical_Handler Platform_Set_Critical_Handler(Critical_Handler handler) {

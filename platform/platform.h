@@ -118,7 +118,9 @@ Dos_File* Platform_Create(const char* name);
 // Next byte of a file being read, or -1 at the end.
 int Platform_Read_Char(Dos_File* file);
 void Platform_Write(Dos_File* file, const char* bytes, std::size_t count);
-void Platform_Close(Dos_File* file);
+// Closes a file. One being written must be written completely, flushed and
+// renamed into place; false when any of that failed (it is then absent).
+bool Platform_Close(Dos_File* file);
 // Deletes a file; nothing happens when it does not exist.
 void Platform_Delete(const char* name);
 // A name for the file that identifies it whatever path reached it (device
@@ -129,9 +131,9 @@ std::uint64_t Platform_File_Identity(Dos_File* file);
 // ---------------------------------------------------------------- disks
 
 // Interrupt 21h function 36h: free space of a drive (0 the current drive,
-// 1 A:, 2 B:, ...). Returns false when the drive cannot be queried.
-bool Platform_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster,
-                         std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector);
+// 1 A:, 2 B:, ...) in bytes, any size. Returns false when the drive cannot
+// be queried.
+bool Platform_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes);
 // The critical-error vector (interrupt 24h): the handler answers every disk
 // error during a query; returns the handler that was in place.
 using Critical_Handler = std::uint8_t (*)();

@@ -602,10 +602,9 @@ void Replay_Clock_Reading(Clock_Reading* now) {
     now->day = replay_clock.day;
 }
 
-bool Replay_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster, std::uint16_t* free_clusters,
-                       std::uint16_t* bytes_per_sector) {
+bool Replay_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes) {
     if (drive >= disks.size() || !disks[drive].answers) return false;
-    Posix_Space_To_Query(disks[drive].free_bytes, sectors_per_cluster, free_clusters, bytes_per_sector);
+    *free_bytes = disks[drive].free_bytes;
     return true;
 }
 

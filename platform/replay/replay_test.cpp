@@ -236,13 +236,13 @@ TEST_F(Replay_Test, DisksAndDiskettesAnswerAsDescribed) {
     ASSERT_EQ(Start("disk @ 1000000\ndisk C fail\ndisk d 70000000000\nfloppy B empty\nfloppy A formatted\n"),
               -1);
     auto free_bytes = [](std::uint8_t drive) -> long long {
-        std::uint16_t per_cluster, clusters, per_sector;
-        if (!Platform_Free_Space(drive, &per_cluster, &clusters, &per_sector)) return -1;
-        return static_cast<long long>(per_cluster) * clusters * per_sector;
+        std::uint64_t bytes = 0;
+        if (!Platform_Free_Space(drive, &bytes)) return -1;
+        return static_cast<long long>(bytes);
     };
-    EXPECT_EQ(free_bytes(0), 999936);  // whole sectors of the current drive
+    EXPECT_EQ(free_bytes(0), 1000000);
     EXPECT_EQ(free_bytes(3), -1);
-    EXPECT_EQ(free_bytes(4), 0xFFFF0000ll);  // clamped below the failure value
+    EXPECT_EQ(free_bytes(4), 70000000000ll);  // any size, as it is
     EXPECT_EQ(free_bytes(5), -1);            // a drive not named fails
     EXPECT_EQ(free_bytes(1), 1457664);
     EXPECT_EQ(free_bytes(2), -1);
