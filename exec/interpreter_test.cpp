@@ -87,7 +87,9 @@ TEST_F(Interpreter_Test, NineVariablesAreAllowedAndTheTenthIsFatal) {
     EXPECT_EQ(Run({"#ask A", "#ask B", "#ask C", "#ask D", "#ask E", "#ask F", "#ask G", "#ask H", "#ask I",
                    "echo %I%"}),
               0);
-    EXPECT_EQ(Body(), "echo 'v'\r\n");
+    std::string assignments;
+    for (int slot = 1; slot <= 9; ++slot) assignments += "VXASK_" + std::to_string(slot) + "='v'\r\n";
+    EXPECT_EQ(Body(), assignments + "echo \"${VXASK_9}\"\r\n");
 
     for (int i = 0; i < 10; ++i) {
         Type("v");
@@ -107,8 +109,8 @@ TEST_F(Interpreter_Test, FirstDefinitionWinsUnlessItIsEmpty) {
         const char* body;
     };
     const Case cases[] = {
-        {"one", "two", "echo 'one'\r\n"},
-        {"", "two", "echo 'two'\r\n"},
+        {"one", "two", "VXASK_1='one'\r\nVXASK_2='two'\r\necho \"${VXASK_1}\"\r\n"},
+        {"", "two", "VXASK_2='two'\r\necho \"${VXASK_2}\"\r\n"},
         // Both empty: the file keeps the reference for sh.
         {"", "", "echo %X%\r\n"},
     };

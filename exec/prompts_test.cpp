@@ -17,7 +17,7 @@ TEST_F(Ask_Test, TypedAnswerTakesThePlaceOfTheReference) {
     Type("report.txt");
     Press(key_enter);
     EXPECT_EQ(Run({"#ask FILE,File to print:", "lpr %file% %PATH%"}), 0);
-    EXPECT_EQ(Body(), "lpr 'report.txt' %PATH%\r\n");
+    EXPECT_EQ(Body(), "VXASK_1='report.txt'\r\nlpr \"${VXASK_1}\" %PATH%\r\n");
 }
 
 TEST_F(Ask_Test, PromptTextNamesTheDialog) {
@@ -46,7 +46,7 @@ TEST_F(Ask_Test, EmptyNameAndEmptyAnswer) {
     Type("v");
     Press(key_enter);
     EXPECT_EQ(Run({"#ask", "echo 100%%"}), 0);
-    EXPECT_EQ(Body(), "echo 100'v'\r\n");
+    EXPECT_EQ(Body(), "VXASK_1='v'\r\necho 100\"${VXASK_1}\"\r\n");
 
     Release_Variables();
     Press(key_enter);

@@ -410,7 +410,9 @@ bool Decimal_Integer(const char* value) {
 // ---------------------------------------------------------------- places
 
 bool Numeric_Level(const Shell_Level& level) {
-    return level.arithmetic || level.subscripts > 0 ||
+    // Right after "${name:" only an offset can follow a reference.
+    bool offset = level.kind == LEVEL_PARAMETER && level.part == PARAMETER_COLON;
+    return offset || level.arithmetic || level.subscripts > 0 ||
            (level.arithmetic_mark > 0 && level.parentheses >= level.arithmetic_mark);
 }
 
@@ -544,8 +546,12 @@ void Shell_Put_Typed(Shell_Text* text, std::uint8_t slot_number, const char* val
 
     char form[number_room];
     if (Numeric_Place(t, rest)) {
-        // A backslash before a number changes nothing that matters.
-        std::snprintf(form, sizeof form, "%s", Decimal_Integer(value) ? value : "0");
+        // A backslash before a number changes nothing that matters. A
+        // negative offset right after "${name:" needs a blank, or it
+        // would read as ":-".
+        const char* number = Decimal_Integer(value) ? value : "0";
+        bool after_colon = level.kind == LEVEL_PARAMETER && level.part == PARAMETER_COLON;
+        std::snprintf(form, sizeof form, "%s%s", after_colon && number[0] == '-' ? " " : "", number);
         Put_Form(t, form);
         return;
     }
