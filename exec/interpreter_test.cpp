@@ -79,6 +79,26 @@ TEST_F(Interpreter_Test, ContinuationLinesAreNeverRunOnTheirOwn) {
     EXPECT_EQ(Body(), "\"first\r\necho after\r\n");
 }
 
+// What the user typed never selects one of the program's own commands: a
+// line that begins with a typed value is a command line. A choice value,
+// written by the supervisor, still selects.
+TEST_F(Interpreter_Test, LineBeginningWithATypedValueIsACommandLine) {
+    const char* typed[] = {"#reboot", "#exit", "#logout", "%Main", "#ask Y", "#if a==a"};
+    for (const char* value : typed) {
+        Release_Variables();
+        std::remove(handoff.c_str());
+        Type(value);
+        Press(key_enter);
+        EXPECT_EQ(Run({"#ask X", "%X% now"}), 0) << value;
+        EXPECT_EQ(Body(), "VXASK_1='" + std::string(value) + "'\r\n\"${VXASK_1}\" now\r\n") << value;
+    }
+    Release_Variables();
+    std::remove(handoff.c_str());
+    Press(key_enter);
+    EXPECT_EQ(Run({"#ask X,Pick", "\"Leave\"=#exit", "%X%"}), 1);
+    EXPECT_FALSE(File_Exists(handoff));
+}
+
 TEST_F(Interpreter_Test, NineVariablesAreAllowedAndTheTenthIsFatal) {
     for (int i = 0; i < 9; ++i) {
         Type("v");

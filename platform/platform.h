@@ -142,6 +142,16 @@ Critical_Handler Platform_Set_Critical_Handler(Critical_Handler handler);
 // bits 6-7 number of diskette drives minus one).
 std::uint8_t Platform_Equipment_Byte();
 
+// ---------------------------------------------------------------- passwords
+
+// The answers of Platform_Password_Check.
+constexpr int password_not_hashed = -1;
+constexpr int password_differs = 0;
+constexpr int password_matches = 1;
+// Checks a typed word against a crypt(3) hash of the system's library;
+// password_not_hashed when the text is no hash that the library accepts.
+int Platform_Password_Check(const char* hash, const char* typed);
+
 // ---------------------------------------------------------------- machine
 
 // Warm restart: the menu session starts again cold. Never returns.
