@@ -51,11 +51,15 @@ bool One_Of(const char* word, const char* const* list) {
 }
 
 void Enter(Shell_Text& text, Level_Kind kind) {
-    if (text.depth + 1 >= shell_levels) return;
+    if (text.depth + 1 >= shell_levels_most) {
+        ++text.lost;
+        return;
+    }
     const Shell_Level& around = Level(text);
     bool in_double = around.state == IN_DOUBLE || around.state == IN_HERE ||
                      (around.kind == LEVEL_PARAMETER && around.in_double);
     ++text.depth;
+    if (static_cast<std::size_t>(text.depth) == text.levels.size()) text.levels.emplace_back();
     Shell_Level& level = Level(text);
     level = Shell_Level{};
     level.kind = kind;
@@ -192,7 +196,7 @@ void Take_Here_Word(Shell_Text& text, char c, bool escaped) {
 }
 
 void Open_Body(Shell_Text& text) {
-    if (text.pending_count == 0 || text.depth + 1 >= shell_levels) return;
+    if (text.pending_count == 0 || text.depth + 1 >= shell_levels_most) return;
     Enter(text, LEVEL_HERE_BODY);
     Level(text).state = text.pending[0].quoted ? IN_HERE_QUOTED : IN_HERE;
     text.body_level = text.depth;
@@ -442,6 +446,7 @@ bool Comparison_Follows(const Shell_Text& text, const char* rest) {
 // offsets, the arguments of a numeric command and the operands of a
 // numeric comparison, also through a substitution that stands there.
 bool Numeric_Place(const Shell_Text& text, const char* rest) {
+    if (text.lost > 0) return true;
     for (int index = 0; index <= text.depth; ++index) {
         const Shell_Level& level = text.levels[index];
         if (Numeric_Level(level) || level.numeric_command || level.after_comparison) return true;
@@ -471,6 +476,7 @@ void Put_Form(Shell_Text& text, const char* form) {
 
 void Shell_Text_Start(Shell_Text* text, Dos_File* file) {
     *text = Shell_Text{};
+    text->levels.assign(1, Shell_Level{});
     text->file = file;
     text->word_start = true;
     text->body_level = -1;
@@ -495,6 +501,13 @@ void Shell_Put_Plain(Shell_Text* text, char c) {
     Shell_Text& t = *text;
     Quote_State state = Level(t).state;
     if (state == IN_HERE_QUOTED) {
+        Put(t, c);
+        return;
+    }
+    // Beyond the deepest level followed, any closing character is taken to
+    // close one of the levels not followed.
+    if (t.lost > 0 && state != IN_SINGLE && state != IN_COMMENT && std::strchr(")}]`", c)) {
+        --t.lost;
         Put(t, c);
         return;
     }

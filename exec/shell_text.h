@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct Dos_File;
 
@@ -60,7 +61,9 @@ struct Shell_Level {
     bool case_pattern;            // reading a pattern of the innermost case
 };
 
-constexpr int shell_levels = 16;
+// Deeper than this the writer stops following and writes every reference
+// as a number, which is plain text in every place.
+constexpr int shell_levels_most = 4096;
 constexpr int here_delimiter_room = 64;
 constexpr int here_documents_pending = 8;
 constexpr int shell_line_room = 141;
@@ -76,8 +79,9 @@ struct Here_Document {
 
 struct Shell_Text {
     Dos_File* file;
-    Shell_Level levels[shell_levels];
+    std::vector<Shell_Level> levels;
     int depth;
+    int lost;  // levels opened beyond the deepest one followed
     bool escape_held;  // a backslash of the text, not yet written
     bool word_start;   // outside quotes: the next character begins a word
     bool dollar;       // the last character was an unescaped "$"
