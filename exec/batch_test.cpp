@@ -13,6 +13,7 @@
 
 #include "core/messages.h"
 #include "core/spine.h"
+#include "exec/shell_text.h"
 #include "exec/test_exec.h"
 #include "platform/device.h"
 
@@ -338,6 +339,30 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         EXPECT_EQ(Body(), std::string("VXASK_1='it'\\''s a b '\r\nVXASK_2='-12'\r\nVXASK_3='g'\r\n") + c.body)
             << *c.lines.begin();
     }
+}
+
+// Nesting deeper than the writer follows: every reference becomes a
+// number, plain text in any place.
+TEST_F(Batch_Test, ReferencesBeyondTheDeepestLevelFollowedAreNumbers) {
+    std::vector<std::string> texts = {"x=$("};
+    for (int level = 0; level < shell_levels_most + 10; ++level) texts.push_back("$(echo ");
+    texts.push_back("%F% %N%");
+    for (int level = 0; level < shell_levels_most + 10; ++level) texts.push_back(")");
+    texts.push_back(")");
+    texts.push_back("printf '%s' %F%");  // followed again once the levels close
+    Linked_Text* first = nullptr;
+    Linked_Text* last = nullptr;
+    for (const std::string& text : texts) {
+        last = tree.Line(text.c_str(), last);
+        if (!first) first = last;
+    }
+    Define_Variable("%F%", "a[$(touch HIT)]", true);
+    Define_Variable("%N%", "7", true);
+    current_item->first_line = first;
+    Win[win_index].item = current_item;
+    ASSERT_EQ(Exit_Code_Of([] { Execute_Item(); }), 0);
+    EXPECT_NE(Body().find("\r\n0 7\r\n"), std::string::npos);
+    EXPECT_NE(Body().find("\r\nprintf '%s' \"${VXASK_1}\"\r\n"), std::string::npos);
 }
 
 // Every typed value is assigned, in slot order, whether or not it is used;
