@@ -63,7 +63,7 @@ void Write_Typed_Values(Dos_File* file) {
 [[noreturn]] void Handoff_Failed(const char* path) {
     current_file = path;
     line_count = 0;
-    Critical_Error(1);
+    Critical_Error(message_unable_to_open_file);
 }
 
 [[noreturn]] void Finish_File(Dos_File* file, const char* path, int exit_code) {
@@ -92,7 +92,7 @@ void Make_Batch() {
     Clean_Up();
     char work[work_room];
     Find_Env_Var("%t%", work, work_room);
-    if (work[0] == not_found_mark) Critical_Error(1);
+    if (work[0] == not_found_mark) Critical_Error(message_unable_to_open_file);
     char path[work_room];
     std::memcpy(path, work, sizeof path);
     Dos_File* file = Platform_Create(path);
@@ -105,19 +105,19 @@ void Make_Batch() {
     while (current_text) {
         Transcribe_String(current_text->text, work);
         switch (What_To_Do(current_text->text)) {
-        case 8:
+        case line_exit:
             Platform_Write(file, "set t=", 6);
-            Finish_File(file, path, 2);
-        case 10: Exec_If(work); break;
-        case 11: Exec_If_Username(work); break;
-        case 12: Exec_If_Member(work); break;
-        case 13: Exec_Else(work); break;
+            Finish_File(file, path, exit_run_batch_and_stop);
+        case line_if: Exec_If(work); break;
+        case line_if_username: Exec_If_Username(work); break;
+        case line_if_member: Exec_If_Member(work); break;
+        case line_else: Exec_Else(work); break;
         // The expected password never reaches the file.
-        case 6:
-        case 14: break;
+        case line_password:
+        case line_endif: break;
         default: Write_Line(shell, current_text->text);
         }
         if (current_text) current_text = current_text->next_line;
     }
-    Finish_File(file, path, 0);
+    Finish_File(file, path, exit_run_batch);
 }

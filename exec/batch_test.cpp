@@ -39,20 +39,20 @@ TEST_F(Batch_Test, WritesTheFirstLineAndTheCommandLines) {
         const char* body;
     };
     const Case cases[] = {
-        {{"copy a b"}, 0, "copy a b\r\n"},
-        {{"cd /tmp", "#exit", "echo never"}, 2, "cd /tmp\r\nset t="},
+        {{"copy a b"}, exit_run_batch, "copy a b\r\n"},
+        {{"cd /tmp", "#exit", "echo never"}, exit_run_batch_and_stop, "cd /tmp\r\nset t="},
         // A false conditional keeps its branch out; conditional lines are
         // never written.
         {{"echo 1", "#if a == b", "echo 2", "#else", "echo 3", "#endif", "echo 4"},
-         0,
+         exit_run_batch,
          "echo 1\r\necho 3\r\necho 4\r\n"},
         // After the first command every line is text, except a password.
         {{"echo go", "#display ,1,1", "\"shown?", "#ask X", "%Main", "#password s3cret", "#logout", "#space C: 9",
           "", "#reboot"},
-         0,
+         exit_run_batch,
          "echo go\r\n#display ,1,1\r\n\"shown?\r\n#ask X\r\n%Main\r\n#logout\r\n#space C: 9\r\n\r\n#reboot\r\n"},
         // References to anything but program variables are left for sh.
-        {{"echo %PATH% 100%% %nowhere"}, 0, "echo %PATH% 100%% %nowhere\r\n"},
+        {{"echo %PATH% 100%% %nowhere"}, exit_run_batch, "echo %PATH% 100%% %nowhere\r\n"},
     };
     for (const Case& c : cases) {
         std::remove(handoff.c_str());
@@ -64,7 +64,7 @@ TEST_F(Batch_Test, WritesTheFirstLineAndTheCommandLines) {
 
 TEST_F(Batch_Test, ScreenIsRestoredBeforeTheProcessEnds) {
     Display_Backdrop();
-    EXPECT_EQ(Run({"ls"}), 0);
+    EXPECT_EQ(Run({"ls"}), exit_run_batch);
     for (std::uint8_t row = 0; row <= max_screen_y; ++row)
         EXPECT_EQ(Screen_Row(row), std::string(max_screen_x, ' ')) << "row " << int(row);
     std::uint8_t column, row;
@@ -79,7 +79,7 @@ TEST_F(Batch_Test, ProgramVariablesAreSubstitutedAsTheyAreWhenTrusted) {
     Define_Variable("%DRIVE%", "A:", false);
     Define_Variable("%%", "V", false);
     Define_Variable("%EMPTY%", "", false);
-    EXPECT_EQ(Run({"copy x %drive%\\%DRIVE%%DRIVE% 100%% %EMPTY%"}), 0);
+    EXPECT_EQ(Run({"copy x %drive%\\%DRIVE%%DRIVE% 100%% %EMPTY%"}), exit_run_batch);
     // An empty name stands for two percent signs; an empty value is no value.
     EXPECT_EQ(Body(), "copy x A:\\A:A: 100V %EMPTY%\r\n");
 }
@@ -94,8 +94,8 @@ TEST_F(Batch_Test, HandOffThatCannotBeWrittenIsFatalAndNamesTheFile) {
     for (const std::string& path : paths) {
         handoff = path;
         Use_Environment({});
-        EXPECT_EQ(Run({"echo x"}), 1) << path;
-        EXPECT_NE(Machine_Error_Output().find(message[1]), std::string::npos) << path;
+        EXPECT_EQ(Run({"echo x"}), exit_stop) << path;
+        EXPECT_NE(Machine_Error_Output().find(message[message_unable_to_open_file]), std::string::npos) << path;
         EXPECT_NE(Machine_Error_Output().find(" - " + path), std::string::npos) << Machine_Error_Output();
         EXPECT_EQ(Machine_Error_Output().find(" - 0"), std::string::npos);  // no line number
     }
@@ -122,16 +122,16 @@ TEST_F(Batch_Test, HandOffOnAFullDiskIsFatal) {
     int code = Run({"echo x", "echo y"});
     std::vector<std::string> names = Names_In(disk);
     umount(disk.c_str());
-    EXPECT_EQ(code, 1);
-    EXPECT_NE(Machine_Error_Output().find(message[1]), std::string::npos);
+    EXPECT_EQ(code, exit_stop);
+    EXPECT_NE(Machine_Error_Output().find(message[message_unable_to_open_file]), std::string::npos);
     EXPECT_NE(Machine_Error_Output().find(" - " + handoff), std::string::npos);
     EXPECT_EQ(names, std::vector<std::string>{"filler"});
 }
 
 TEST_F(Batch_Test, MissingTIsFatalAndWritesNothing) {
     Use_Block({"PATH=/bin"});
-    EXPECT_EQ(Run({"echo x"}), 1);
-    EXPECT_NE(Machine_Error_Output().find(message[1]), std::string::npos);
+    EXPECT_EQ(Run({"echo x"}), exit_stop);
+    EXPECT_NE(Machine_Error_Output().find(message[message_unable_to_open_file]), std::string::npos);
 }
 
 TEST_F(Batch_Test, WindowPathRecordsEveryWindowFromTheFirst) {
@@ -145,14 +145,14 @@ TEST_F(Batch_Test, WindowPathRecordsEveryWindowFromTheFirst) {
 
     // Enter on "Other", then on "Net", then F3 in the third window.
     Select(Test_Tree::Item_Number(main_menu, 2));
-    event = {10, 0};
+    event = {event_run_item, 0};
     EXPECT_EQ(Exit_Code_Of([] { Dispatch_Event(); }), -1);
     Select(Test_Tree::Item_Number(tools, 3));
-    event = {10, 0};
+    event = {event_run_item, 0};
     EXPECT_EQ(Exit_Code_Of([] { Dispatch_Event(); }), -1);
     ASSERT_EQ(win_index, 2);
-    event = {11, 3};
-    EXPECT_EQ(Exit_Code_Of([] { Dispatch_Event(); }), 0);
+    event = {event_run_special_item, 3};
+    EXPECT_EQ(Exit_Code_Of([] { Dispatch_Event(); }), exit_run_batch);
     EXPECT_EQ(File_Bytes(handoff), First_Line("BJCJAN") + "echo f3\r\n");
 }
 
@@ -212,7 +212,7 @@ TEST_F(Batch_Test, TypedValuesStayInertWhereverTheirReferenceStands) {
             std::remove(handoff.c_str());
             Release_Variables();
             Define_Variable("%V%", value, true);
-            ASSERT_EQ(Run({place.line, "printf 'end\\n'"}), 0);
+            ASSERT_EQ(Run({place.line, "printf 'end\\n'"}), exit_run_batch);
             std::string output = Shell_Output(scratch, Body());
             EXPECT_FALSE(File_Exists(scratch.File("HIT"))) << place.line << " | " << value;
             std::remove(scratch.File("HIT").c_str());
@@ -244,7 +244,7 @@ TEST_F(Batch_Test, BackslashBeforeAReferenceKeepsItsMeaning) {
         std::remove(handoff.c_str());
         Release_Variables();
         Define_Variable("%V%", c.value, true);
-        ASSERT_EQ(Run(c.lines), 0);
+        ASSERT_EQ(Run(c.lines), exit_run_batch);
         EXPECT_EQ(Shell_Output(scratch, Body()), c.output) << *c.lines.begin() << " | " << c.value;
     }
 }
@@ -252,7 +252,7 @@ TEST_F(Batch_Test, BackslashBeforeAReferenceKeepsItsMeaning) {
 TEST_F(Batch_Test, TypedValueInACommentCannotStartALine) {
     Define_Variable("%V%", "x\ntouch HIT", true);
     Define_Variable("%F%", "x; touch HIT", true);
-    ASSERT_EQ(Run({"true # note %V% 'it's", "printf '[%s]\\n' %F%"}), 0);
+    ASSERT_EQ(Run({"true # note %V% 'it's", "printf '[%s]\\n' %F%"}), exit_run_batch);
     EXPECT_EQ(Shell_Output(scratch, Body()), "[x; touch HIT]\n");
     EXPECT_FALSE(File_Exists(scratch.File("HIT")));
 }
@@ -279,7 +279,7 @@ TEST_F(Batch_Test, TypedValuesInHereDocumentsStayText) {
             std::remove(handoff.c_str());
             Release_Variables();
             Define_Variable("%V%", value, true);
-            ASSERT_EQ(Run(c.lines), 0);
+            ASSERT_EQ(Run(c.lines), exit_run_batch);
             std::string output = Shell_Output(scratch, Body());
             EXPECT_FALSE(File_Exists(scratch.File("HIT"))) << *c.lines.begin() << " | " << value;
             std::remove(scratch.File("HIT").c_str());
@@ -293,7 +293,7 @@ TEST_F(Batch_Test, TypedValuesInHereDocumentsStayText) {
     // The value alone on a line of a quoted body cannot end it.
     Release_Variables();
     Define_Variable("%V%", "END", true);
-    ASSERT_EQ(Run({"cat <<'END'", "%V%", "END", "printf 'end\\n'"}), 0);
+    ASSERT_EQ(Run({"cat <<'END'", "%V%", "END", "printf 'end\\n'"}), exit_run_batch);
     EXPECT_EQ(Shell_Output(scratch, Body()), "END \nend\n");
 }
 
@@ -335,7 +335,7 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         Define_Variable("%N%", "-12", true);
         Define_Variable("%G%", "g", true);
         Define_Variable("%OPT%", "-s; ls", false);
-        ASSERT_EQ(Run(c.lines), 0) << *c.lines.begin();
+        ASSERT_EQ(Run(c.lines), exit_run_batch) << *c.lines.begin();
         EXPECT_EQ(Body(), std::string("VXASK_1='it'\\''s a b '\r\nVXASK_2='-12'\r\nVXASK_3='g'\r\n") + c.body)
             << *c.lines.begin();
     }
@@ -360,7 +360,7 @@ TEST_F(Batch_Test, ReferencesBeyondTheDeepestLevelFollowedAreNumbers) {
     Define_Variable("%N%", "7", true);
     current_item->first_line = first;
     Win[win_index].item = current_item;
-    ASSERT_EQ(Exit_Code_Of([] { Execute_Item(); }), 0);
+    ASSERT_EQ(Exit_Code_Of([] { Execute_Item(); }), exit_run_batch);
     EXPECT_NE(Body().find("\r\n0 7\r\n"), std::string::npos);
     EXPECT_NE(Body().find("\r\nprintf '%s' \"${VXASK_1}\"\r\n"), std::string::npos);
 }
@@ -373,7 +373,7 @@ TEST_F(Batch_Test, AssignmentsFollowTheFirstLine) {
     Define_Variable("%B%", "", true);
     Define_Variable("%a%", "shadowed", true);
     Define_Variable("%C%", "it's", true);
-    ASSERT_EQ(Run({"copy %A% %DRIVE% %B% %C%"}), 0);
+    ASSERT_EQ(Run({"copy %A% %DRIVE% %B% %C%"}), exit_run_batch);
     EXPECT_EQ(File_Bytes(handoff), First_Line("AJ") +
                                        "VXASK_1='one'\r\nVXASK_4='shadowed'\r\nVXASK_5='it'\\''s'\r\n"
                                        "copy \"${VXASK_1}\" A: %B% \"${VXASK_5}\"\r\n");

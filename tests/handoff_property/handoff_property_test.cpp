@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/spine.h"
 #include "exec/test_exec.h"
 
 namespace {
@@ -372,7 +373,7 @@ protected:
         Win[win_index].item = current_item;
         Win[win_index].chosen_via = 10;
         int code = Exit_Code_Of([] { Execute_Item(); });
-        EXPECT_EQ(code, 0) << lines.front();
+        EXPECT_EQ(code, exit_run_batch) << lines.front();
         std::string body;
         for (char c : Body()) if (c != '\r') body.push_back(c);
         return body;
