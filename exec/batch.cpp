@@ -11,6 +11,7 @@
 #include "exec/batch.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/handoff.h"
@@ -61,7 +62,11 @@ void Write_Typed_Values(Dos_File* file) {
 // A hand-off that is not complete and in place is never reported as
 // success: fatal 1, naming the file.
 [[noreturn]] void Handoff_Failed(const char* path) {
-    current_file = path;
+    // The report names the file as it names a script; the name must
+    // outlive this call.
+    static char reported[work_room];
+    std::snprintf(reported, sizeof reported, "%s", path);
+    current_file = reported;
     line_count = 0;
     Critical_Error(message_unable_to_open_file);
 }

@@ -319,6 +319,7 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         // The other places where a shell reads a number.
         {{"[ %N% -eq 1 ] && [ 1 -lt \"%F%\" ]"}, "[ -12 -eq 1 ] && [ 1 -lt \"0\" ]\r\n"},
         {{"[ \"%F%\" = -eq ]"}, "[ \"${VXASK_1}\" = -eq ]\r\n"},
+        {{"[ 1 \"-lt\" %F% ] || test %N%x '-gt' 2"}, "[ 1 \"-lt\" 0 ] || test -12x '-gt' 2\r\n"},
         {{"let x=%N%+1; echo %F%"}, "let x=-12+1; echo \"${VXASK_1}\"\r\n"},
         {{"((n = %F%)); echo ${s:%N%:%N%} ${a[%F%]} $[%N%]"}, "((n = 0)); echo ${s: -12:-12} ${a[0]} $[-12]\r\n"},
         {{"a[%F%]=%F% shift %N%"}, "a[0]=\"${VXASK_1}\" shift \"${VXASK_2}\"\r\n"},

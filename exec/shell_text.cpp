@@ -24,6 +24,7 @@ constexpr const char* typed_prefix = "VXASK_";
 constexpr int form_room = 32;
 constexpr int number_room = 140;
 
+// A reference from here is good until the next level is entered.
 Shell_Level& Level(Shell_Text& text) { return text.levels[text.depth]; }
 
 // Every byte reaches the file through here; the line is kept to find the
@@ -96,7 +97,10 @@ void Finish_Word(Shell_Level& level) {
     level.word_pending = false;
     ++level.words_finished;
     level.word[level.word_length] = 0;
-    const char* word = level.word_quoted ? "" : level.word;
+    // A quoted word is no keyword, but still an operand of test: "-eq"
+    // compares numbers as -eq does.
+    const char* bare = level.word;
+    const char* word = level.word_quoted ? "" : bare;
     level.word_length = 0;
     level.word_quoted = false;
 
@@ -129,10 +133,10 @@ void Finish_Word(Shell_Level& level) {
         }
         level.numeric_command = One_Of(word, numeric);
         level.declaration = One_Of(word, declarations);
-    } else if (level.declaration && word[0] == '-' && std::strchr(word, 'i')) {
+    } else if (level.declaration && bare[0] == '-' && std::strchr(bare, 'i')) {
         level.numeric_command = true;
     }
-    level.after_comparison = One_Of(word, comparisons);
+    level.after_comparison = One_Of(bare, comparisons);
     ++level.words;
 }
 
@@ -377,7 +381,11 @@ void Follow_Outside(Shell_Text& text, char c) {
     switch (c) {
     case '\'': level.state = IN_SINGLE; break;
     case '"': level.state = IN_DOUBLE; break;
-    case '`': Follow_Backquote(text); break;
+    case '`':
+        // Entering a level may move the levels: the word first.
+        Add_To_Word(level, c, true);
+        Follow_Backquote(text);
+        return;
     case '#':
         if (word_start) {
             level.state = IN_COMMENT;
@@ -392,7 +400,10 @@ void Follow_Outside(Shell_Text& text, char c) {
         break;
     default: break;
     }
-    Add_To_Word(level, c, c == '\'' || c == '"' || c == '`' || c == '$');
+    if (c == '\'' || c == '"')
+        level.word_quoted = level.word_pending = true;
+    else
+        Add_To_Word(level, c, c == '`' || c == '$');
 }
 
 // Letters, digits, bytes of the code page above 7Fh and a few marks mean
@@ -538,10 +549,16 @@ void Shell_Put_Plain(Shell_Text* text, char c) {
         else
             Follow_Outside(t, c);
         break;
-    case IN_DOUBLE: Follow_Double(t, c); break;
+    case IN_DOUBLE:
+        if (c != '"') Add_To_Word(Level(t), c, true);
+        Follow_Double(t, c);
+        break;
     case IN_HERE: Follow_Here(t, c); break;
     case IN_SINGLE:
-        if (c == '\'') Level(t).state = OUTSIDE;
+        if (c == '\'')
+            Level(t).state = OUTSIDE;
+        else
+            Add_To_Word(Level(t), c, true);
         break;
     case IN_COMMENT:
     case IN_HERE_QUOTED: break;
