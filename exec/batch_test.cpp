@@ -314,6 +314,7 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         {{"cp %F% %G%"}, "cp \"${VXASK_1}\" \"${VXASK_3}\"\r\n"},
         {{"run %OPT% %F%"}, "run -s; ls \"${VXASK_1}\"\r\n"},
         {{"true # %F%"}, "true # ${VXASK_1}\r\n"},
+        {{"printf $'%F%\\'%G%\\n'"}, "printf $''\"${VXASK_1}\"$'\\''\"${VXASK_3}\"$'\\n'\r\n"},
         {{"echo \"${u:-\"%F%\"}\" ${u:-%F%}"}, "echo \"${u:-\"${VXASK_1}\"}\" ${u:-\"${VXASK_1}\"}\r\n"},
         {{"echo \"$(case x in x) echo %F% ;; esac)\""}, "echo \"$(case x in x) echo \"${VXASK_1}\" ;; esac)\"\r\n"},
         // The other places where a shell reads a number.

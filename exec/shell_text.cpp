@@ -379,7 +379,10 @@ void Follow_Outside(Shell_Text& text, char c) {
     }
     level.semicolon = false;
     switch (c) {
-    case '\'': level.state = IN_SINGLE; break;
+    case '\'':
+        level.state = IN_SINGLE;
+        level.ansi_quoted = text.dollar;
+        break;
     case '"': level.state = IN_DOUBLE; break;
     case '`':
         // Entering a level may move the levels: the word first.
@@ -538,7 +541,9 @@ void Shell_Put_Plain(Shell_Text* text, char c) {
         }
         return;
     }
-    if (c == '\\' && (state == OUTSIDE || state == IN_DOUBLE || state == IN_HERE)) {
+    bool escapes = state == OUTSIDE || state == IN_DOUBLE || state == IN_HERE ||
+                   (state == IN_SINGLE && Level(t).ansi_quoted);
+    if (c == '\\' && escapes) {
         t.escape_held = true;
         return;
     }
@@ -602,7 +607,7 @@ void Shell_Put_Typed(Shell_Text* text, std::uint8_t slot_number, const char* val
         before = after = "\"";
     } else if (state == IN_SINGLE) {
         before = "'\"";
-        after = "\"'";
+        after = level.ansi_quoted ? "\"$'" : "\"'";
     } else if (held && !t.uncertain) {
         // A backslash that would have escaped the value's first character
         // goes; one that stays literal there is kept.

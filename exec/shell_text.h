@@ -35,6 +35,7 @@ constexpr int shell_word_room = 16;
 struct Shell_Level {
     Level_Kind kind;
     Quote_State state;
+    bool ansi_quoted;          // the single quotes are $'...', where "\" escapes
     bool in_double;            // opened inside double quotes (or an unquoted here-document body)
     bool fresh;                // "$(" just opened it: a "(" now makes it arithmetic
     bool arithmetic;           // everything here is evaluated as a number
