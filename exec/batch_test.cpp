@@ -325,6 +325,9 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         {{"((n = %F%)); echo ${s:%N%:%N%} ${a[%F%]} $[%N%]"}, "((n = 0)); echo ${s: -12:-12} ${a[0]} $[-12]\r\n"},
         {{"a[%F%]=%F% shift %N%"}, "a[0]=\"${VXASK_1}\" shift \"${VXASK_2}\"\r\n"},
         {{"shift %N%; ulimit -t %F%; typeset -i n=%F%"}, "shift -12; ulimit -t 0; typeset -i n=0\r\n"},
+        // A variable with the integer attribute evaluates what it gets.
+        {{"typeset -i n m", "n=%F% m+=%N% x=%F%", "echo n=%F%"},
+         "typeset -i n m\r\nn=0 m+=-12 x=\"${VXASK_1}\"\r\necho n=\"${VXASK_1}\"\r\n"},
         {{"echo \"$(( $(echo %F%) ))\""}, "echo \"$(( $(echo 0) ))\"\r\n"},
         // Inside a parameter expansion in double quotes, or where
         // backslashes in backquotes hide the place, no quotes are added.

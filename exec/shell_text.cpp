@@ -82,7 +82,24 @@ void Reset_Command(Shell_Level& level) {
     level.words = 0;
     level.numeric_command = false;
     level.declaration = false;
+    level.integer_declaration = false;
     level.after_comparison = false;
+}
+
+bool Integer_Name(const Shell_Text& text, const char* name, std::size_t length) {
+    for (int i = 0; i < text.integer_count; ++i)
+        if (std::strlen(text.integer_names[i]) == length && std::memcmp(text.integer_names[i], name, length) == 0)
+            return true;
+    return false;
+}
+
+// "typeset -i n=1 m": n and m are integers from here on.
+void Remember_Integer_Name(Shell_Text& text, const char* word) {
+    std::size_t length = std::strcspn(word, "=");
+    if (length == 0 || length >= shell_word_room || word[0] == '-' || Integer_Name(text, word, length)) return;
+    if (text.integer_count >= integer_names_most) return;
+    std::memcpy(text.integer_names[text.integer_count], word, length);
+    text.integer_names[text.integer_count++][length] = 0;
 }
 
 void End_Case(Shell_Level& level) {
@@ -92,7 +109,7 @@ void End_Case(Shell_Level& level) {
 }
 
 // A word has ended: what it means for the command it belongs to.
-void Finish_Word(Shell_Level& level) {
+void Finish_Word(Shell_Text& text, Shell_Level& level) {
     if (!level.word_pending) return;
     level.word_pending = false;
     ++level.words_finished;
@@ -103,6 +120,7 @@ void Finish_Word(Shell_Level& level) {
     const char* word = level.word_quoted ? "" : bare;
     level.word_length = 0;
     level.word_quoted = false;
+    level.integer_assignment = false;
 
     static const char* const reserved[] = {"if", "then", "else", "elif", "fi", "do", "done", "while",
                                            "until", "!", "time", "{", "}", nullptr};
@@ -127,14 +145,22 @@ void Finish_Word(Shell_Level& level) {
             return;
         }
         if (One_Of(word, reserved)) return;
+        // Assignments before the command word leave it to come.
+        std::size_t name_length = std::strspn(bare, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+        if (name_length > 0 && (bare[name_length] == '=' || (bare[name_length] == '+' && bare[name_length + 1] == '=')))
+            return;
         if (std::strcmp(word, "case") == 0) {
             ++level.cases;
             level.case_subject = true;
         }
         level.numeric_command = One_Of(word, numeric);
         level.declaration = One_Of(word, declarations);
+        level.integer_declaration = std::strcmp(word, "integer") == 0;
     } else if (level.declaration && bare[0] == '-' && std::strchr(bare, 'i')) {
         level.numeric_command = true;
+        level.integer_declaration = true;
+    } else if (level.integer_declaration) {
+        Remember_Integer_Name(text, bare);
     }
     level.after_comparison = One_Of(bare, comparisons);
     ++level.words;
@@ -367,7 +393,7 @@ void Follow_Outside(Shell_Text& text, char c) {
         return;
     }
     if (Ends_Word(c)) {
-        Finish_Word(level);
+        Finish_Word(text, level);
         if (c == '<' && less_than && !level.arithmetic && level.arithmetic_mark == 0) {
             Start_Here_Word(text);
             text.less_than = false;
@@ -398,6 +424,16 @@ void Follow_Outside(Shell_Text& text, char c) {
     case '[':
         if (Word_Is_Name(level)) ++level.subscripts;
         break;
+    case '=': {
+        // An assignment, before the command word or to a declaration.
+        bool adding = level.word_length > 0 && level.word[level.word_length - 1] == '+';
+        if (adding) --level.word_length;
+        if ((level.words == 0 || level.declaration) && Word_Is_Name(level) &&
+            Integer_Name(text, level.word, level.word_length))
+            level.integer_assignment = true;
+        if (adding) ++level.word_length;
+        break;
+    }
     case ']':
         if (level.subscripts > 0) --level.subscripts;
         break;
@@ -430,7 +466,7 @@ bool Decimal_Integer(const char* value) {
 bool Numeric_Level(const Shell_Level& level) {
     // Right after "${name:" only an offset can follow a reference.
     bool offset = level.kind == LEVEL_PARAMETER && level.part == PARAMETER_COLON;
-    return offset || level.arithmetic || level.subscripts > 0 ||
+    return offset || level.arithmetic || level.subscripts > 0 || level.integer_assignment ||
            (level.arithmetic_mark > 0 && level.parentheses >= level.arithmetic_mark);
 }
 
@@ -452,7 +488,7 @@ bool Comparison_Follows(const Shell_Text& text, const char* rest) {
         }
         if (finished() >= 2) return probe.levels[base].after_comparison;
     }
-    if (probe.depth == base) Finish_Word(probe.levels[base]);
+    if (probe.depth == base) Finish_Word(probe, probe.levels[base]);
     return finished() >= 2 && probe.levels[base].after_comparison;
 }
 
@@ -640,7 +676,7 @@ void Shell_End_Line(Shell_Text* text) {
         Shell_Level& level = Level(t);
         if (level.state == IN_COMMENT) level.state = OUTSIDE;
         if (level.state == OUTSIDE && !continued) {
-            Finish_Word(level);
+            Finish_Word(t, level);
             if (!level.case_pattern) Reset_Command(level);
         }
         Open_Body(t);

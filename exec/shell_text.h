@@ -55,6 +55,8 @@ struct Shell_Level {
     std::uint8_t words_finished;  // every word that has ended here
     bool numeric_command;         // let, shift, ulimit, integer, typeset -i
     bool declaration;             // typeset, declare, local: "-i" makes it numeric
+    bool integer_declaration;     // its names get the integer attribute
+    bool integer_assignment;      // the word assigns to a variable with it
     bool after_comparison;        // the last word was -eq, -ne, -lt, -le, -gt or -ge
     bool semicolon;               // the last character was ";"
     std::uint8_t cases;           // open case commands
@@ -65,6 +67,9 @@ struct Shell_Level {
 // Deeper than this the writer stops following and writes every reference
 // as a number, which is plain text in every place.
 constexpr int shell_levels_most = 4096;
+// Variables given the integer attribute: what is assigned to them is
+// evaluated as a number.
+constexpr int integer_names_most = 32;
 constexpr int here_delimiter_room = 64;
 constexpr int here_documents_pending = 8;
 constexpr int shell_line_room = 141;
@@ -101,6 +106,9 @@ struct Shell_Text {
     // once such a character has been written, where a reference stands can
     // no longer be told for sure.
     bool uncertain;
+
+    char integer_names[integer_names_most][shell_word_room];
+    int integer_count;
 
     // The line being written, to find the delimiter line.
     char line[shell_line_room];

@@ -76,7 +76,7 @@ std::string Word(Draw& draw, int depth, bool in_backquotes) {
     if (depth <= 0 || draw.Below(3) == 0) return Leaf(draw);
     std::string inner = Word(draw, depth - 1, in_backquotes);
     std::string reference = draw.Below(2) ? "%X%" : "%Y%";
-    switch (draw.Below(24)) {
+    switch (draw.Below(27)) {
     case 0: return "$(printf '%s' " + inner + ")";
     case 1: return "\"$(printf '%s' " + inner + ")\"";
     case 2:
@@ -102,6 +102,9 @@ std::string Word(Draw& draw, int depth, bool in_backquotes) {
     case 20: return "'a'" + inner + "'b'";
     case 21: return "\"a'" + inner + "'b\"";
     case 22: return "${#u}" + inner;
+    case 23: return "$'a\\'" + inner + "\\tb'";
+    case 24: return "${u/x/" + inner + "}";
+    case 25: return "${s: " + reference + ":1}";
     default: return "${u=" + inner + "}";
     }
 }
@@ -111,7 +114,7 @@ std::string Command(Draw& draw, int depth) {
     std::string w = Word(draw, depth, false);
     std::string v = Word(draw, depth, false);
     std::string reference = draw.Below(2) ? "%X%" : "%Y%";
-    switch (draw.Below(26)) {
+    switch (draw.Below(30)) {
     case 0: return "printf '[%s]\\n' " + w + " " + v;
     case 1: return "x=" + w + "; printf '[%s]\\n' \"$x\"";
     case 2: return "[ " + w + " = x ] || printf 'ne\\n'";
@@ -137,6 +140,10 @@ std::string Command(Draw& draw, int depth) {
     case 22: return "printf '[%s]\\n' " + w + " 2>/dev/null";
     case 23: return "x=$(printf '%s' " + w + ")";
     case 24: return "printf '[%s]\\n' \"`printf '%s' " + reference + "`\"";
+    case 25: return "[[ " + reference + " -eq 1 ]] 2>/dev/null";
+    case 26: return "( for ((i = 0; i < " + reference + "; i++)); do :; done ) 2>/dev/null";
+    case 27: return "cat <(printf '%s' " + w + ") 2>/dev/null";
+    case 28: return "( declare -i n; n=" + reference + "+1 ) 2>/dev/null";
     default: return ": " + w + " " + v;
     }
 }
