@@ -173,8 +173,6 @@ std::string Shell_Output(const Scratch_Directory& scratch, const std::string& bo
     return output;
 }
 
-bool Special_In_Double_Quotes(char c) { return c == '$' || c == '`' || c == '"' || c == '\\'; }
-
 // What sh prints for the typed text: CR and LF become blanks.
 std::string As_Assigned(const char* value) {
     std::string text = value;
