@@ -229,6 +229,18 @@ std::vector<std::string> Item(Draw& draw) {
     return lines;
 }
 
+// Places where typed text once ran as commands, kept beside the drawn ones.
+const std::vector<std::vector<std::string>> known_places = {
+    {"echo \"printing $((%X% * 1)) copies\""},
+    {"cat <<EOF", "Dear $(echo %X% | tr a-z A-Z),", "`echo %X%`", "EOF"},
+    {"echo \"${u:-\"%X%\"}\""},
+    {"cat <<A <<'B'", "a %X%", "A", "b %X%", "B", "echo after %X%"},
+    {"echo \"$(case x in x) echo %X% ;; esac)\""},
+    {"echo ${u:-<<EOF}", "echo %X%", "EOF"},
+    {"cat <<-EOF", "\t%X%", "\tEOF", "echo after %X%"},
+    {"n=%X%", "typeset -i m=%X%", "[ %X% -eq 1 ]", "[ 1 -lt \"%X%\" ]", "echo $[%X%] ${s:%X%} ${a[%X%]}"},
+};
+
 // ---------------------------------------------------------------- running
 
 struct Job {
@@ -392,6 +404,10 @@ TEST_F(Handoff_Property, NoTypedTextEverRunsUnderAnyShell) {
 
     Draw draw(seed);
     std::vector<std::vector<std::string>> items;
+    for (const std::vector<std::string>& place : known_places) {
+        items.push_back({"set -- one two three"});
+        items.back().insert(items.back().end(), place.begin(), place.end());
+    }
     for (int i = 0; i < cases_of_lines; ++i) items.push_back(Item(draw));
 
     std::vector<Job> jobs;
