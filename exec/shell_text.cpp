@@ -361,7 +361,7 @@ void Follow_Operator(Shell_Text& text, Shell_Level& level, char c, bool parenthe
         Reset_Command(level);
         // "((" opens arithmetic, as in "((n++))" and "for ((".
         if (parenthesis_before && level.arithmetic_mark == 0)
-            level.arithmetic_mark = static_cast<std::uint8_t>(level.parentheses - 1);
+            level.arithmetic_mark = level.parentheses - 1;
     } else if (c == ')') {
         if (level.parentheses > 0) {
             --level.parentheses;

@@ -39,11 +39,11 @@ struct Shell_Level {
     bool in_double;            // opened inside double quotes (or an unquoted here-document body)
     bool fresh;                // "$(" just opened it: a "(" now makes it arithmetic
     bool arithmetic;           // everything here is evaluated as a number
-    std::uint8_t parentheses;  // open "(" inside this level
-    std::uint8_t arithmetic_mark;  // "((": arithmetic while parentheses reach it (0: none)
+    std::uint32_t parentheses;  // open "(" inside this level
+    std::uint32_t arithmetic_mark;  // "((": arithmetic while parentheses reach it (0: none)
     bool parenthesis_at_start;     // the last character was a "(" that began a word
-    std::uint8_t brackets;         // open "[" of "$[" or of a parameter's subscript
-    std::uint8_t subscripts;       // open "[" of an array subscript in a word
+    std::uint32_t brackets;         // open "[" of "$[" or of a parameter's subscript
+    std::uint32_t subscripts;       // open "[" of an array subscript in a word
     Parameter_Part part;
 
     // The command being read at this level.
@@ -59,7 +59,7 @@ struct Shell_Level {
     bool integer_assignment;      // the word assigns to a variable with it
     bool after_comparison;        // the last word was -eq, -ne, -lt, -le, -gt or -ge
     bool semicolon;               // the last character was ";"
-    std::uint8_t cases;           // open case commands
+    std::uint32_t cases;          // open case commands
     bool case_subject;            // between "case" and "in"
     bool case_pattern;            // reading a pattern of the innermost case
 };
