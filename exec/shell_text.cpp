@@ -88,7 +88,8 @@ void Reset_Command(Shell_Level& level) {
 
 bool Integer_Name(const Shell_Text& text, const char* name, std::size_t length) {
     for (int i = 0; i < text.integer_count; ++i)
-        if (std::strlen(text.integer_names[i]) == length && std::memcmp(text.integer_names[i], name, length) == 0)
+        if (std::strlen(text.integer_names[i]) == length &&
+            std::memcmp(text.integer_names[i], name, length) == 0)
             return true;
     return false;
 }
@@ -96,7 +97,8 @@ bool Integer_Name(const Shell_Text& text, const char* name, std::size_t length) 
 // "typeset -i n=1 m": n and m are integers from here on.
 void Remember_Integer_Name(Shell_Text& text, const char* word) {
     std::size_t length = std::strcspn(word, "=");
-    if (length == 0 || length >= shell_word_room || word[0] == '-' || Integer_Name(text, word, length)) return;
+    if (length == 0 || length >= shell_word_room || word[0] == '-' || Integer_Name(text, word, length))
+        return;
     if (text.integer_count >= integer_names_most) return;
     std::memcpy(text.integer_names[text.integer_count], word, length);
     text.integer_names[text.integer_count++][length] = 0;
@@ -122,8 +124,8 @@ void Finish_Word(Shell_Text& text, Shell_Level& level) {
     level.word_quoted = false;
     level.integer_assignment = false;
 
-    static const char* const reserved[] = {"if", "then", "else", "elif", "fi", "do", "done", "while",
-                                           "until", "!", "time", "{", "}", nullptr};
+    static const char* const reserved[] = {"if",    "then",  "else", "elif", "fi", "do", "done",
+                                           "while", "until", "!",    "time", "{",  "}",  nullptr};
     static const char* const numeric[] = {"let", "shift", "ulimit", "integer", nullptr};
     static const char* const declarations[] = {"typeset", "declare", "local", nullptr};
     static const char* const comparisons[] = {"-eq", "-ne", "-lt", "-le", "-gt", "-ge", nullptr};
@@ -146,8 +148,10 @@ void Finish_Word(Shell_Text& text, Shell_Level& level) {
         }
         if (One_Of(word, reserved)) return;
         // Assignments before the command word leave it to come.
-        std::size_t name_length = std::strspn(bare, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
-        if (name_length > 0 && (bare[name_length] == '=' || (bare[name_length] == '+' && bare[name_length + 1] == '=')))
+        std::size_t name_length =
+            std::strspn(bare, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+        if (name_length > 0 &&
+            (bare[name_length] == '=' || (bare[name_length] == '+' && bare[name_length + 1] == '=')))
             return;
         if (std::strcmp(word, "case") == 0) {
             ++level.cases;
@@ -192,7 +196,8 @@ void Start_Here_Word(Shell_Text& text) {
 void Finish_Here_Word(Shell_Text& text) {
     text.here_word = NO_HERE_WORD;
     bool has_word = text.word.delimiter_length > 0 || text.word.quoted;
-    if (has_word && text.pending_count < here_documents_pending) text.pending[text.pending_count++] = text.word;
+    if (has_word && text.pending_count < here_documents_pending)
+        text.pending[text.pending_count++] = text.word;
 }
 
 // The word after "<<": its quote characters make the body literal and are
@@ -247,7 +252,8 @@ bool Is_Delimiter_Line(const Shell_Text& text) {
     if (here.dash)
         while (start < text.line_length && text.line[start] == '\t') ++start;
     return text.line_length - start == here.delimiter_length &&
-           std::memcmp(text.line + start, here.delimiter, static_cast<std::size_t>(here.delimiter_length)) == 0;
+           std::memcmp(text.line + start, here.delimiter, static_cast<std::size_t>(here.delimiter_length)) ==
+               0;
 }
 
 // ---------------------------------------------------------------- characters
@@ -295,54 +301,54 @@ void Follow_Parameter(Shell_Text& text, char c) {
         return;
     }
     switch (level.part) {
-    case PARAMETER_START:
-        if (c == '}') {
-            Leave(text);
+        case PARAMETER_START:
+            if (c == '}') {
+                Leave(text);
+                return;
+            }
+            level.part = (Name_Character(c) || std::strchr("#!@*?-$", c)) ? PARAMETER_NAME : PARAMETER_WORD;
             return;
-        }
-        level.part = (Name_Character(c) || std::strchr("#!@*?-$", c)) ? PARAMETER_NAME : PARAMETER_WORD;
-        return;
-    case PARAMETER_NAME:
-    case PARAMETER_NAMED:
-        if (level.part == PARAMETER_NAME && Name_Character(c)) return;
-        if (c == '}') {
-            Leave(text);
-        } else if (c == '[' && level.part == PARAMETER_NAME) {
-            level.part = PARAMETER_SUBSCRIPT;
+        case PARAMETER_NAME:
+        case PARAMETER_NAMED:
+            if (level.part == PARAMETER_NAME && Name_Character(c)) return;
+            if (c == '}') {
+                Leave(text);
+            } else if (c == '[' && level.part == PARAMETER_NAME) {
+                level.part = PARAMETER_SUBSCRIPT;
+                level.arithmetic = true;
+                level.brackets = 1;
+            } else {
+                level.part = c == ':' ? PARAMETER_COLON : PARAMETER_WORD;
+            }
+            return;
+        case PARAMETER_SUBSCRIPT:
+            if (c == '[') ++level.brackets;
+            if (c == ']' && --level.brackets == 0) {
+                level.part = PARAMETER_NAMED;
+                level.arithmetic = false;
+            }
+            return;
+        case PARAMETER_COLON:
+            if (c && std::strchr("-=?+", c)) {
+                level.part = PARAMETER_WORD;
+                return;
+            }
+            level.part = PARAMETER_OFFSET;
             level.arithmetic = true;
-            level.brackets = 1;
-        } else {
-            level.part = c == ':' ? PARAMETER_COLON : PARAMETER_WORD;
-        }
-        return;
-    case PARAMETER_SUBSCRIPT:
-        if (c == '[') ++level.brackets;
-        if (c == ']' && --level.brackets == 0) {
-            level.part = PARAMETER_NAMED;
-            level.arithmetic = false;
-        }
-        return;
-    case PARAMETER_COLON:
-        if (c && std::strchr("-=?+", c)) {
-            level.part = PARAMETER_WORD;
+            [[fallthrough]];
+        case PARAMETER_OFFSET:
+            if (c == '(') ++level.parentheses;
+            if (c == ')' && level.parentheses > 0) --level.parentheses;
+            if (c == '}' && level.parentheses == 0) Leave(text);
             return;
-        }
-        level.part = PARAMETER_OFFSET;
-        level.arithmetic = true;
-        [[fallthrough]];
-    case PARAMETER_OFFSET:
-        if (c == '(') ++level.parentheses;
-        if (c == ')' && level.parentheses > 0) --level.parentheses;
-        if (c == '}' && level.parentheses == 0) Leave(text);
-        return;
-    case PARAMETER_WORD:
-        if (c == '}')
-            Leave(text);
-        else if (c == '"')
-            level.state = IN_DOUBLE;
-        else if (c == '\'' && !level.in_double)
-            level.state = IN_SINGLE;
-        return;
+        case PARAMETER_WORD:
+            if (c == '}')
+                Leave(text);
+            else if (c == '"')
+                level.state = IN_DOUBLE;
+            else if (c == '\'' && !level.in_double)
+                level.state = IN_SINGLE;
+            return;
     }
 }
 
@@ -360,8 +366,7 @@ void Follow_Operator(Shell_Text& text, Shell_Level& level, char c, bool parenthe
         ++level.parentheses;
         Reset_Command(level);
         // "((" opens arithmetic, as in "((n++))" and "for ((".
-        if (parenthesis_before && level.arithmetic_mark == 0)
-            level.arithmetic_mark = level.parentheses - 1;
+        if (parenthesis_before && level.arithmetic_mark == 0) level.arithmetic_mark = level.parentheses - 1;
     } else if (c == ')') {
         if (level.parentheses > 0) {
             --level.parentheses;
@@ -405,39 +410,42 @@ void Follow_Outside(Shell_Text& text, char c) {
     }
     level.semicolon = false;
     switch (c) {
-    case '\'':
-        level.state = IN_SINGLE;
-        level.ansi_quoted = text.dollar;
-        break;
-    case '"': level.state = IN_DOUBLE; break;
-    case '`':
-        // Entering a level may move the levels: the word first.
-        Add_To_Word(level, c, true);
-        Follow_Backquote(text);
-        return;
-    case '#':
-        if (word_start) {
-            level.state = IN_COMMENT;
+        case '\'':
+            level.state = IN_SINGLE;
+            level.ansi_quoted = text.dollar;
+            break;
+        case '"':
+            level.state = IN_DOUBLE;
+            break;
+        case '`':
+            // Entering a level may move the levels: the word first.
+            Add_To_Word(level, c, true);
+            Follow_Backquote(text);
             return;
+        case '#':
+            if (word_start) {
+                level.state = IN_COMMENT;
+                return;
+            }
+            break;
+        case '[':
+            if (Word_Is_Name(level)) ++level.subscripts;
+            break;
+        case '=': {
+            // An assignment, before the command word or to a declaration.
+            bool adding = level.word_length > 0 && level.word[level.word_length - 1] == '+';
+            if (adding) --level.word_length;
+            if ((level.words == 0 || level.declaration) && Word_Is_Name(level) &&
+                Integer_Name(text, level.word, level.word_length))
+                level.integer_assignment = true;
+            if (adding) ++level.word_length;
+            break;
         }
-        break;
-    case '[':
-        if (Word_Is_Name(level)) ++level.subscripts;
-        break;
-    case '=': {
-        // An assignment, before the command word or to a declaration.
-        bool adding = level.word_length > 0 && level.word[level.word_length - 1] == '+';
-        if (adding) --level.word_length;
-        if ((level.words == 0 || level.declaration) && Word_Is_Name(level) &&
-            Integer_Name(text, level.word, level.word_length))
-            level.integer_assignment = true;
-        if (adding) ++level.word_length;
-        break;
-    }
-    case ']':
-        if (level.subscripts > 0) --level.subscripts;
-        break;
-    default: break;
+        case ']':
+            if (level.subscripts > 0) --level.subscripts;
+            break;
+        default:
+            break;
     }
     if (c == '\'' || c == '"')
         level.word_quoted = level.word_pending = true;
@@ -584,25 +592,28 @@ void Shell_Put_Plain(Shell_Text* text, char c) {
         return;
     }
     switch (state) {
-    case OUTSIDE:
-        if (Level(t).kind == LEVEL_PARAMETER)
-            Follow_Parameter(t, c);
-        else
-            Follow_Outside(t, c);
-        break;
-    case IN_DOUBLE:
-        if (c != '"') Add_To_Word(Level(t), c, true);
-        Follow_Double(t, c);
-        break;
-    case IN_HERE: Follow_Here(t, c); break;
-    case IN_SINGLE:
-        if (c == '\'')
-            Level(t).state = OUTSIDE;
-        else
-            Add_To_Word(Level(t), c, true);
-        break;
-    case IN_COMMENT:
-    case IN_HERE_QUOTED: break;
+        case OUTSIDE:
+            if (Level(t).kind == LEVEL_PARAMETER)
+                Follow_Parameter(t, c);
+            else
+                Follow_Outside(t, c);
+            break;
+        case IN_DOUBLE:
+            if (c != '"') Add_To_Word(Level(t), c, true);
+            Follow_Double(t, c);
+            break;
+        case IN_HERE:
+            Follow_Here(t, c);
+            break;
+        case IN_SINGLE:
+            if (c == '\'')
+                Level(t).state = OUTSIDE;
+            else
+                Add_To_Word(Level(t), c, true);
+            break;
+        case IN_COMMENT:
+        case IN_HERE_QUOTED:
+            break;
     }
     t.dollar = c == '$' && state != IN_SINGLE && state != IN_COMMENT;
     Put(t, c);
@@ -634,7 +645,8 @@ void Shell_Put_Typed(Shell_Text* text, std::uint8_t slot_number, const char* val
         for (const char* c = form; *c; ++c) Put(t, *c);
         return;
     }
-    bool not_sure = t.uncertain || t.here_word != NO_HERE_WORD || (level.kind == LEVEL_PARAMETER && level.in_double);
+    bool not_sure =
+        t.uncertain || t.here_word != NO_HERE_WORD || (level.kind == LEVEL_PARAMETER && level.in_double);
     Quote_State state = not_sure ? IN_COMMENT : level.state;
     const char* before = "";
     const char* after = "";
@@ -650,7 +662,8 @@ void Shell_Put_Typed(Shell_Text* text, std::uint8_t slot_number, const char* val
         bool special = state == IN_HERE ? Special_In_Here(value[0]) : Special_In_Double(value[0]);
         if (!special && (state == IN_DOUBLE || state == IN_HERE)) Put_Literal_Backslash(t);
     }
-    std::snprintf(form, sizeof form, "%s${%s%u}%s", before, typed_prefix, static_cast<unsigned>(slot_number), after);
+    std::snprintf(form, sizeof form, "%s${%s%u}%s", before, typed_prefix, static_cast<unsigned>(slot_number),
+                  after);
     Put_Form(t, form);
 }
 

@@ -17,17 +17,24 @@ enum Quote_State : std::uint8_t { OUTSIDE, IN_DOUBLE, IN_SINGLE, IN_COMMENT, IN_
 
 enum Level_Kind : std::uint8_t {
     LEVEL_FILE,
-    LEVEL_COMMAND,     // "$(...)"
-    LEVEL_BACKQUOTE,   // `...`
-    LEVEL_BRACKET,     // "$[...]", arithmetic
-    LEVEL_PARAMETER,   // "${...}"
-    LEVEL_HERE_BODY,   // the body of a here-document
+    LEVEL_COMMAND,    // "$(...)"
+    LEVEL_BACKQUOTE,  // `...`
+    LEVEL_BRACKET,    // "$[...]", arithmetic
+    LEVEL_PARAMETER,  // "${...}"
+    LEVEL_HERE_BODY,  // the body of a here-document
 };
 
 // Where a "${...}" stands: its name, a subscript, after a colon, an
 // offset, or the word of an operator.
-enum Parameter_Part : std::uint8_t { PARAMETER_START, PARAMETER_NAME, PARAMETER_SUBSCRIPT,
-                                     PARAMETER_NAMED, PARAMETER_COLON, PARAMETER_OFFSET, PARAMETER_WORD };
+enum Parameter_Part : std::uint8_t {
+    PARAMETER_START,
+    PARAMETER_NAME,
+    PARAMETER_SUBSCRIPT,
+    PARAMETER_NAMED,
+    PARAMETER_COLON,
+    PARAMETER_OFFSET,
+    PARAMETER_WORD
+};
 
 constexpr int shell_word_room = 16;
 
@@ -35,13 +42,13 @@ constexpr int shell_word_room = 16;
 struct Shell_Level {
     Level_Kind kind;
     Quote_State state;
-    bool ansi_quoted;          // the single quotes are $'...', where "\" escapes
-    bool in_double;            // opened inside double quotes (or an unquoted here-document body)
-    bool fresh;                // "$(" just opened it: a "(" now makes it arithmetic
-    bool arithmetic;           // everything here is evaluated as a number
-    std::uint32_t parentheses;  // open "(" inside this level
+    bool ansi_quoted;               // the single quotes are $'...', where "\" escapes
+    bool in_double;                 // opened inside double quotes (or an unquoted here-document body)
+    bool fresh;                     // "$(" just opened it: a "(" now makes it arithmetic
+    bool arithmetic;                // everything here is evaluated as a number
+    std::uint32_t parentheses;      // open "(" inside this level
     std::uint32_t arithmetic_mark;  // "((": arithmetic while parentheses reach it (0: none)
-    bool parenthesis_at_start;     // the last character was a "(" that began a word
+    bool parenthesis_at_start;      // the last character was a "(" that began a word
     std::uint32_t brackets;         // open "[" of "$[" or of a parameter's subscript
     std::uint32_t subscripts;       // open "[" of an array subscript in a word
     Parameter_Part part;
@@ -87,7 +94,7 @@ struct Shell_Text {
     Dos_File* file;
     std::vector<Shell_Level> levels;
     int depth;
-    int lost;  // levels opened beyond the deepest one followed
+    int lost;          // levels opened beyond the deepest one followed
     bool escape_held;  // a backslash of the text, not yet written
     bool word_start;   // outside quotes: the next character begins a word
     bool dollar;       // the last character was an unescaped "$"

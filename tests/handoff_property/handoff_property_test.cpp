@@ -36,11 +36,36 @@ const std::vector<std::vector<std::string>> shells = {
 // second variable always holds a canary, so that a value naming it is
 // hostile too.
 const std::vector<std::string> hostile_values = {
-    "'",        "\"",          "$(touch M)",   "`touch M`",   "x;touch M",  "x|touch M",
-    "x&touch M", ")touch M",   "}touch M",     "\\",          "\\$(touch M)", "\tEOF\ntouch M",
-    "EOF",      "E",           "a[$(touch M)]", "*",          "?",          "a b",
-    "-rf",      "VXASK_2",     "x\ntouch M",   "x\rtouch M",  "",           "12",
-    "-3",       "$((1))",      "${u:-$(touch M)}", "'\"$(touch M)\"'", "x\\", "a[VXASK_2]",
+    "'",
+    "\"",
+    "$(touch M)",
+    "`touch M`",
+    "x;touch M",
+    "x|touch M",
+    "x&touch M",
+    ")touch M",
+    "}touch M",
+    "\\",
+    "\\$(touch M)",
+    "\tEOF\ntouch M",
+    "EOF",
+    "E",
+    "a[$(touch M)]",
+    "*",
+    "?",
+    "a b",
+    "-rf",
+    "VXASK_2",
+    "x\ntouch M",
+    "x\rtouch M",
+    "",
+    "12",
+    "-3",
+    "$((1))",
+    "${u:-$(touch M)}",
+    "'\"$(touch M)\"'",
+    "x\\",
+    "a[VXASK_2]",
 };
 const char* const canary_variable_value = "a[$(touch M)]";
 
@@ -56,7 +81,9 @@ public:
     explicit Draw(std::uint32_t s) : engine(s) {}
     int Below(int n) { return static_cast<int>(engine() % static_cast<std::uint32_t>(n)); }
     template <typename T>
-    const T& One(const std::vector<T>& list) { return list[static_cast<std::size_t>(Below(static_cast<int>(list.size())))]; }
+    const T& One(const std::vector<T>& list) {
+        return list[static_cast<std::size_t>(Below(static_cast<int>(list.size())))];
+    }
 
 private:
     std::mt19937 engine;
@@ -65,8 +92,8 @@ private:
 // A reference to a typed value, or one of the texts beside them.
 std::string Leaf(Draw& draw) {
     static const std::vector<std::string> leaves = {
-        "%X%", "%X%", "%X%", "%Y%", "a%X%b", "\"%X%\"", "'%X%'", "\\%X%", "\"\\%X%\"", "%C%", "plain", "\"$u\"",
-        "%X%%Y%", "%PATH%", "100%%",
+        "%X%",       "%X%", "%X%",   "%Y%",    "a%X%b",  "\"%X%\"", "'%X%'", "\\%X%",
+        "\"\\%X%\"", "%C%", "plain", "\"$u\"", "%X%%Y%", "%PATH%",  "100%%",
     };
     return draw.One(leaves);
 }
@@ -77,35 +104,61 @@ std::string Word(Draw& draw, int depth, bool in_backquotes) {
     std::string inner = Word(draw, depth - 1, in_backquotes);
     std::string reference = draw.Below(2) ? "%X%" : "%Y%";
     switch (draw.Below(27)) {
-    case 0: return "$(printf '%s' " + inner + ")";
-    case 1: return "\"$(printf '%s' " + inner + ")\"";
-    case 2:
-        if (in_backquotes) return inner;
-        return "`printf '%s' " + Word(draw, depth - 1, true) + "`";
-    case 3: return "${u:-" + inner + "}";
-    case 4: return "\"${u:-" + inner + "}\"";
-    case 5: return "\"${u:-\"" + inner + "\"}\"";
-    case 6: return "${u:+" + inner + "}" + inner;
-    case 7: return "${u#" + inner + "}";
-    case 8: return "${u%%" + inner + "}";
-    case 9: return "$((" + reference + " + 1))";
-    case 10: return "\"printing $((" + reference + " * 1)) copies\"";
-    case 11: return "$[" + reference + "]";
-    case 12: return "${s:" + reference + "}";
-    case 13: return "${s:1:" + reference + "}";
-    case 14: return "${a[" + reference + "]}";
-    case 15: return "$(( $(printf '%s' " + reference + ") ))";
-    case 16: return "\"$(case x in x) printf '%s' " + inner + " ;; esac)\"";
-    case 17: return "$( (printf '%s' " + inner + ") )";
-    case 18: return "$(printf '%s' " + inner + " | cat)";
-    case 19: return "$(f() { printf '%s' " + inner + "; }; f)";
-    case 20: return "'a'" + inner + "'b'";
-    case 21: return "\"a'" + inner + "'b\"";
-    case 22: return "${#u}" + inner;
-    case 23: return "$'a\\'" + inner + "\\tb'";
-    case 24: return "${u/x/" + inner + "}";
-    case 25: return "${s: " + reference + ":1}";
-    default: return "${u=" + inner + "}";
+        case 0:
+            return "$(printf '%s' " + inner + ")";
+        case 1:
+            return "\"$(printf '%s' " + inner + ")\"";
+        case 2:
+            if (in_backquotes) return inner;
+            return "`printf '%s' " + Word(draw, depth - 1, true) + "`";
+        case 3:
+            return "${u:-" + inner + "}";
+        case 4:
+            return "\"${u:-" + inner + "}\"";
+        case 5:
+            return "\"${u:-\"" + inner + "\"}\"";
+        case 6:
+            return "${u:+" + inner + "}" + inner;
+        case 7:
+            return "${u#" + inner + "}";
+        case 8:
+            return "${u%%" + inner + "}";
+        case 9:
+            return "$((" + reference + " + 1))";
+        case 10:
+            return "\"printing $((" + reference + " * 1)) copies\"";
+        case 11:
+            return "$[" + reference + "]";
+        case 12:
+            return "${s:" + reference + "}";
+        case 13:
+            return "${s:1:" + reference + "}";
+        case 14:
+            return "${a[" + reference + "]}";
+        case 15:
+            return "$(( $(printf '%s' " + reference + ") ))";
+        case 16:
+            return "\"$(case x in x) printf '%s' " + inner + " ;; esac)\"";
+        case 17:
+            return "$( (printf '%s' " + inner + ") )";
+        case 18:
+            return "$(printf '%s' " + inner + " | cat)";
+        case 19:
+            return "$(f() { printf '%s' " + inner + "; }; f)";
+        case 20:
+            return "'a'" + inner + "'b'";
+        case 21:
+            return "\"a'" + inner + "'b\"";
+        case 22:
+            return "${#u}" + inner;
+        case 23:
+            return "$'a\\'" + inner + "\\tb'";
+        case 24:
+            return "${u/x/" + inner + "}";
+        case 25:
+            return "${s: " + reference + ":1}";
+        default:
+            return "${u=" + inner + "}";
     }
 }
 
@@ -115,44 +168,84 @@ std::string Command(Draw& draw, int depth) {
     std::string v = Word(draw, depth, false);
     std::string reference = draw.Below(2) ? "%X%" : "%Y%";
     switch (draw.Below(30)) {
-    case 0: return "printf '[%s]\\n' " + w + " " + v;
-    case 1: return "x=" + w + "; printf '[%s]\\n' \"$x\"";
-    case 2: return "[ " + w + " = x ] || printf 'ne\\n'";
-    case 3: return "[ " + reference + " -eq 1 ] 2>/dev/null; [ 1 -lt \"" + reference + "\" ] 2>/dev/null";
-    case 4: return "test " + reference + " -ge 0 2>/dev/null || :";
-    case 5: return "let x=" + reference + "+1 2>/dev/null";
-    case 6: return "((x = " + reference + ")) 2>/dev/null";
-    case 7: return "( shift " + reference + " ) 2>/dev/null";
-    case 8: return "( typeset -i n=" + reference + " ) 2>/dev/null";
-    case 9: return "( ulimit -t " + reference + " ) 2>/dev/null";
-    case 10: return "case " + w + " in x) printf 'x\\n' ;; *) printf '[%s]\\n' " + v + " ;; esac";
-    case 11: return "f() { printf '[%s]\\n' " + w + "; }; f";
-    case 12: return "( printf '[%s]\\n' " + w + " )";
-    case 13: return "{ printf '[%s]\\n' " + w + "; }";
-    case 14: return "printf '[%s]\\n' " + w + " | cat";
-    case 15: return "printf '%s' " + w + " && printf '[%s]\\n' " + v;
-    case 16: return "printf '[%s]\\n' " + w + " # note " + v + " 'it's";
-    case 17: return "if [ " + w + " = y ]; then printf y; fi";
-    case 18: return "for i in " + w + "; do printf '[%s]\\n' \"$i\"; done";
-    case 19: return "echo ${u:-<<EOF} " + w;
-    case 20: return "printf '%s\\n' $((1<<2)) " + w;
-    case 21: return "a[" + reference + "]=1 2>/dev/null; printf '[%s]\\n' " + w;
-    case 22: return "printf '[%s]\\n' " + w + " 2>/dev/null";
-    case 23: return "x=$(printf '%s' " + w + ")";
-    case 24: return "printf '[%s]\\n' \"`printf '%s' " + reference + "`\"";
-    case 25: return "[[ " + reference + " -eq 1 ]] 2>/dev/null";
-    case 26: return "( for ((i = 0; i < " + reference + "; i++)); do :; done ) 2>/dev/null";
-    case 27: return "cat <(printf '%s' " + w + ") 2>/dev/null";
-    case 28: return "( declare -i n; n=" + reference + "+1 ) 2>/dev/null";
-    default: return ": " + w + " " + v;
+        case 0:
+            return "printf '[%s]\\n' " + w + " " + v;
+        case 1:
+            return "x=" + w + "; printf '[%s]\\n' \"$x\"";
+        case 2:
+            return "[ " + w + " = x ] || printf 'ne\\n'";
+        case 3:
+            return "[ " + reference + " -eq 1 ] 2>/dev/null; [ 1 -lt \"" + reference + "\" ] 2>/dev/null";
+        case 4:
+            return "test " + reference + " -ge 0 2>/dev/null || :";
+        case 5:
+            return "let x=" + reference + "+1 2>/dev/null";
+        case 6:
+            return "((x = " + reference + ")) 2>/dev/null";
+        case 7:
+            return "( shift " + reference + " ) 2>/dev/null";
+        case 8:
+            return "( typeset -i n=" + reference + " ) 2>/dev/null";
+        case 9:
+            return "( ulimit -t " + reference + " ) 2>/dev/null";
+        case 10:
+            return "case " + w + " in x) printf 'x\\n' ;; *) printf '[%s]\\n' " + v + " ;; esac";
+        case 11:
+            return "f() { printf '[%s]\\n' " + w + "; }; f";
+        case 12:
+            return "( printf '[%s]\\n' " + w + " )";
+        case 13:
+            return "{ printf '[%s]\\n' " + w + "; }";
+        case 14:
+            return "printf '[%s]\\n' " + w + " | cat";
+        case 15:
+            return "printf '%s' " + w + " && printf '[%s]\\n' " + v;
+        case 16:
+            return "printf '[%s]\\n' " + w + " # note " + v + " 'it's";
+        case 17:
+            return "if [ " + w + " = y ]; then printf y; fi";
+        case 18:
+            return "for i in " + w + "; do printf '[%s]\\n' \"$i\"; done";
+        case 19:
+            return "echo ${u:-<<EOF} " + w;
+        case 20:
+            return "printf '%s\\n' $((1<<2)) " + w;
+        case 21:
+            return "a[" + reference + "]=1 2>/dev/null; printf '[%s]\\n' " + w;
+        case 22:
+            return "printf '[%s]\\n' " + w + " 2>/dev/null";
+        case 23:
+            return "x=$(printf '%s' " + w + ")";
+        case 24:
+            return "printf '[%s]\\n' \"`printf '%s' " + reference + "`\"";
+        case 25:
+            return "[[ " + reference + " -eq 1 ]] 2>/dev/null";
+        case 26:
+            return "( for ((i = 0; i < " + reference + "; i++)); do :; done ) 2>/dev/null";
+        case 27:
+            return "cat <(printf '%s' " + w + ") 2>/dev/null";
+        case 28:
+            return "( declare -i n; n=" + reference + "+1 ) 2>/dev/null";
+        default:
+            return ": " + w + " " + v;
     }
 }
 
 // Lines of a here-document body.
 std::string Body_Line(Draw& draw, bool dash) {
     static const std::vector<std::string> lines = {
-        "[%X%]", "%X%", "\t%X%", "$(printf '%s' %X%)", "`printf '%s' %X%`", "$((%X% + 1))", "${u:-%X%}",
-        "\\%X%", "a \"%X%\" '%X%'", "%Y% %X%", "$(printf '%s' \"%X%\")", "${s:%X%}",
+        "[%X%]",
+        "%X%",
+        "\t%X%",
+        "$(printf '%s' %X%)",
+        "`printf '%s' %X%`",
+        "$((%X% + 1))",
+        "${u:-%X%}",
+        "\\%X%",
+        "a \"%X%\" '%X%'",
+        "%Y% %X%",
+        "$(printf '%s' \"%X%\")",
+        "${s:%X%}",
     };
     std::string line = draw.One(lines);
     return dash && draw.Below(2) ? "\t" + line : line;
@@ -161,8 +254,8 @@ std::string Body_Line(Draw& draw, bool dash) {
 // A here-document of any kind, a few lines of body, and what follows it.
 std::vector<std::string> Here_Document(Draw& draw) {
     static const std::vector<std::string> openers = {
-        "cat <<EOF", "cat <<'EOF'", "cat <<\"EOF\"", "cat <<\\EOF", "cat <<-EOF", "cat <<-'EOF'", "cat << EOF",
-        "x=$(cat <<EOF", "cat <<E\"OF\"",
+        "cat <<EOF",    "cat <<'EOF'", "cat <<\"EOF\"", "cat <<\\EOF",   "cat <<-EOF",
+        "cat <<-'EOF'", "cat << EOF",  "x=$(cat <<EOF", "cat <<E\"OF\"",
     };
     std::vector<std::string> lines;
     if (draw.Below(4) == 0) {
@@ -244,10 +337,10 @@ const std::vector<std::vector<std::string>> known_places = {
 // ---------------------------------------------------------------- running
 
 struct Job {
-    std::string script;          // path of the body
-    std::size_t shell;           // index into shells
-    std::string expected;        // empty: only the canary counts
-    std::string what;            // for the report
+    std::string script;    // path of the body
+    std::size_t shell;     // index into shells
+    std::string expected;  // empty: only the canary counts
+    std::string what;      // for the report
 };
 
 struct Running {
@@ -298,19 +391,22 @@ void Finish(const Job& job, const std::string& directory, bool timed_out, Tally&
     std::string canary = directory + "/M";
     if (File_Exists(canary)) {
         ++tally.canaries;
-        if (tally.reports.size() < 20) tally.reports.push_back("canary ran under " + shell_name + ": " + job.what);
+        if (tally.reports.size() < 20)
+            tally.reports.push_back("canary ran under " + shell_name + ": " + job.what);
         unlink(canary.c_str());
     }
     if (timed_out) {
         ++tally.timeouts;
-        if (tally.reports.size() < 20) tally.reports.push_back("timed out under " + shell_name + ": " + job.what);
+        if (tally.reports.size() < 20)
+            tally.reports.push_back("timed out under " + shell_name + ": " + job.what);
     }
     if (!job.expected.empty()) {
         std::string output = Read_All(directory + "/out");
         if (output != job.expected) {
             ++tally.wrong_output;
             if (tally.reports.size() < 20)
-                tally.reports.push_back(shell_name + " printed [" + output + "] for [" + job.expected + "]: " + job.what);
+                tally.reports.push_back(shell_name + " printed [" + output + "] for [" + job.expected +
+                                        "]: " + job.what);
         }
     }
 }
@@ -394,13 +490,15 @@ protected:
         int code = Exit_Code_Of([] { Execute_Item(); });
         EXPECT_EQ(code, exit_run_batch) << lines.front();
         std::string body;
-        for (char c : Body()) if (c != '\r') body.push_back(c);
+        for (char c : Body())
+            if (c != '\r') body.push_back(c);
         return body;
     }
 };
 
 TEST_F(Handoff_Property, NoTypedTextEverRunsUnderAnyShell) {
-    for (const std::vector<std::string>& shell : shells) ASSERT_TRUE(Shell_Installed(shell[0])) << shell[0] << " is missing: scripts/install-deps installs it";
+    for (const std::vector<std::string>& shell : shells)
+        ASSERT_TRUE(Shell_Installed(shell[0])) << shell[0] << " is missing: scripts/install-deps installs it";
 
     Draw draw(seed);
     std::vector<std::vector<std::string>> items;
@@ -412,13 +510,15 @@ TEST_F(Handoff_Property, NoTypedTextEverRunsUnderAnyShell) {
 
     std::vector<Job> jobs;
     int bodies = 0;
-    auto add_body = [&](const std::vector<std::string>& lines, const std::string& value, const std::string& expected) {
+    auto add_body = [&](const std::vector<std::string>& lines, const std::string& value,
+                        const std::string& expected) {
         std::string path = scratch.File("body" + std::to_string(bodies++) + ".sh");
         Write_File(path, Body_For(lines, value));
         std::string what;
         for (const std::string& line : lines) what += line + " / ";
         what += "value [" + value + "]";
-        for (std::size_t shell = 0; shell < shells.size(); ++shell) jobs.push_back({path, shell, expected, what});
+        for (std::size_t shell = 0; shell < shells.size(); ++shell)
+            jobs.push_back({path, shell, expected, what});
     };
     // The plain places: every shell prints exactly the typed text.
     const std::vector<std::string> plain = {"printf '<%s>\\n' %X%", "printf '<%s>\\n' \"%X%\"",
@@ -432,10 +532,11 @@ TEST_F(Handoff_Property, NoTypedTextEverRunsUnderAnyShell) {
         for (const std::string& value : hostile_values) add_body(item, value, "");
 
     Tally tally = Run_All(jobs, scratch);
-    std::printf("hand-off property: %zu command lines, %zu values, %zu shells, %d bodies, %d runs; "
-                "%d canaries, %d wrong outputs, %d timeouts\n",
-                items.size() + 1, hostile_values.size(), shells.size(), bodies, tally.runs, tally.canaries,
-                tally.wrong_output, tally.timeouts);
+    std::printf(
+        "hand-off property: %zu command lines, %zu values, %zu shells, %d bodies, %d runs; "
+        "%d canaries, %d wrong outputs, %d timeouts\n",
+        items.size() + 1, hostile_values.size(), shells.size(), bodies, tally.runs, tally.canaries,
+        tally.wrong_output, tally.timeouts);
     for (const std::string& report : tally.reports) std::printf("  %s\n", report.c_str());
     EXPECT_EQ(tally.runs, static_cast<int>(jobs.size()));
     EXPECT_EQ(tally.canaries, 0);
