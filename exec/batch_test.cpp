@@ -3,6 +3,8 @@
 #include "exec/batch.h"
 
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -126,6 +128,35 @@ TEST_F(Batch_Test, HandOffOnAFullDiskIsFatal) {
     EXPECT_NE(Machine_Error_Output().find(message[message_unable_to_open_file]), std::string::npos);
     EXPECT_NE(Machine_Error_Output().find(" - " + handoff), std::string::npos);
     EXPECT_EQ(names, std::vector<std::string>{"filler"});
+}
+
+// Another user's file at the name in a shared sticky directory cannot be
+// replaced: the run ends with the fatal report, and the file is left alone.
+TEST_F(Batch_Test, HandOffOverAnotherUsersFileIsFatal) {
+    constexpr uid_t owner = 65534;
+    constexpr uid_t user = 65533;
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+    std::string shared = scratch.File("shared");
+    mkdir(shared.c_str(), 0777);
+    chmod(shared.c_str(), 01777);
+    chmod(scratch.path.c_str(), 0755);
+    handoff = shared + "/MENU.BAT";
+    Write_File(handoff, "theirs\n");
+    ASSERT_EQ(chown(handoff.c_str(), owner, owner), 0);
+    Use_Environment({});
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(user) != 0 || setuid(user) != 0) _exit(99);
+        int code = Run({"echo x"});
+        bool reported = Machine_Error_Output().find(" - " + handoff) != std::string::npos;
+        _exit(reported ? code : 98);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), exit_stop);
+    EXPECT_EQ(File_Bytes(handoff), "theirs\n");
+    EXPECT_EQ(Names_In(shared), std::vector<std::string>{"MENU.BAT"});
 }
 
 TEST_F(Batch_Test, MissingTIsFatalAndWritesNothing) {
