@@ -71,8 +71,10 @@ void Write_Typed_Values(Dos_File* file) {
     Critical_Error(message_unable_to_open_file);
 }
 
+// The file in place, then the chosen item's title for the launcher.
 [[noreturn]] void Finish_File(Dos_File* file, const char* path, int exit_code) {
     if (!Platform_Close(file)) Handoff_Failed(path);
+    Hand_Back_Item_Title();
     Platform_Exit(exit_code);
 }
 
