@@ -89,7 +89,10 @@ public:
             if (!merged.empty()) merged += ';';
             merged += parameters;
         }
-        if (!pieces.empty()) *out += "\033[" + merged + "m";
+        if (pieces.empty()) return;
+        out->append("\033[");
+        out->append(merged);
+        out->push_back('m');
     }
 
 private:
@@ -98,7 +101,7 @@ private:
         *parameters = sequence.substr(2, sequence.size() - 3);
         for (char c : *parameters)
             if (!((c >= '0' && c <= '9') || c == ';')) return false;
-        if (parameters->empty()) *parameters = "0";
+        if (parameters->empty()) parameters->assign(1, '0');
         return true;
     }
     std::vector<std::string> pieces;
@@ -137,7 +140,7 @@ void Put_Glyph(const Terminal_Caps& caps, const Glyph& glyph, Frame_State* state
         *out += glyph.line_drawing ? caps.smacs : caps.rmacs;
         state->line_drawing = glyph.line_drawing;
     }
-    out->append(glyph.bytes, glyph.length);
+    for (std::uint8_t i = 0; i < glyph.length && i < sizeof glyph.bytes; ++i) out->push_back(glyph.bytes[i]);
 }
 
 // Whether the terminal scrolls when its last cell is written: autowrap
@@ -182,7 +185,7 @@ void Frame_Forget(Frame_State* state, int columns, int rows) {
 
 void Frame_Move(const Terminal_Caps& caps, int column, int row, Frame_State* state, std::string* out) {
     if (state->cursor_known && state->cursor_column == column && state->cursor_row == row) return;
-    std::string best = Terminfo_Format(caps.cup, row, column);
+    std::string best = column == 0 && row == 0 && !caps.home.empty() ? caps.home : Terminfo_Format(caps.cup, row, column);
     if (state->cursor_known) {
         std::string vertical, horizontal;
         if (Vertical_Move(caps, state->cursor_row, row, &vertical) &&

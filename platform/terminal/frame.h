@@ -9,16 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/render.h"
 #include "platform/terminal/terminfo.h"
-
-// Attributes a cell may be drawn with.
-constexpr std::uint8_t pen_bold = 1, pen_blink = 2, pen_reverse = 4, pen_underline = 8, pen_dim = 16;
-
-// Colours and attributes; colour -1 is the terminal's default.
-struct Pen {
-    std::int16_t foreground, background;
-    std::uint8_t attributes;
-};
 
 // A code-page byte as the terminal draws it: the bytes to send, in the
 // line-drawing set or not.

@@ -294,30 +294,9 @@ Colour_Mode Find_Colour_Mode(const char* term) {
     return std::strncmp(term, "linux", 5) == 0 ? COLOURS_8_BLINK : COLOURS_8;
 }
 
-// Each attribute byte's pen. Attributes that the terminal cannot show
-// together with colours (ncv) are left out where colours are sent.
 void Build_Pens() {
-    for (int attribute = 0; attribute < 256; ++attribute) {
-        Cell_Look cell = Look_Of_Attribute(static_cast<std::uint8_t>(attribute), colour_mode);
-        Pen& pen = look.pens[attribute];
-        pen = Pen{-1, -1, 0};
-        const bool colours = colour_mode != MONOCHROME;
-        if (colours) {
-            pen.foreground = cell.foreground;
-            pen.background = cell.background;
-        }
-        const struct {
-            bool on;
-            std::uint8_t bit;
-            int ncv_bit;
-        } attributes[] = {{cell.bold, pen_bold, ncv_bold},
-                          {cell.blink, pen_blink, ncv_blink},
-                          {cell.reverse, pen_reverse, ncv_reverse},
-                          {cell.underline, pen_underline, ncv_underline},
-                          {cell.dim, pen_dim, ncv_dim}};
-        for (const auto& bit : attributes)
-            if (bit.on && !(colours && (caps.ncv & bit.ncv_bit))) pen.attributes |= bit.bit;
-    }
+    for (int attribute = 0; attribute < 256; ++attribute)
+        look.pens[attribute] = Pen_Of_Attribute(static_cast<std::uint8_t>(attribute), colour_mode, caps.ncv);
 }
 
 // Mouse reporting with motion in SGR form, and xterm's Alt as Escape.

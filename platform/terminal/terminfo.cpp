@@ -60,7 +60,7 @@ void Read_Capabilities(Terminal_Caps* caps) {
     } strings[] = {
         {&caps->cup, "cup"},     {&caps->hpa, "hpa"},     {&caps->vpa, "vpa"},     {&caps->cuf, "cuf"},
         {&caps->cub, "cub"},     {&caps->cud, "cud"},     {&caps->cuu, "cuu"},     {&caps->cuf1, "cuf1"},
-        {&caps->cub1, "cub1"},   {&caps->cud1, "cud1"},   {&caps->cuu1, "cuu1"},   {&caps->cr, "cr"},
+        {&caps->cub1, "cub1"},   {&caps->cud1, "cud1"},   {&caps->cuu1, "cuu1"},   {&caps->cr, "cr"},       {&caps->home, "home"},
         {&caps->sgr0, "sgr0"},   {&caps->bold, "bold"},   {&caps->blink, "blink"}, {&caps->rev, "rev"},
         {&caps->smul, "smul"},   {&caps->dim, "dim"},     {&caps->smacs, "smacs"}, {&caps->rmacs, "rmacs"},
         {&caps->enacs, "enacs"}, {&caps->civis, "civis"}, {&caps->cnorm, "cnorm"}, {&caps->clear, "clear"},

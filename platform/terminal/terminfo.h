@@ -15,7 +15,7 @@ constexpr int ncv_underline = 2, ncv_reverse = 4, ncv_blink = 8, ncv_dim = 16, n
 struct Terminal_Caps {
     // Cursor motion: formats with parameters, and the fixed moves.
     std::string cup, hpa, vpa, cuf, cub, cud, cuu;
-    std::string cuf1, cub1, cud1, cuu1, cr;
+    std::string cuf1, cub1, cud1, cuu1, cr, home;
     // Attributes; reset is sgr0 without the part that leaves the
     // line-drawing set, when sgr0 holds such a part (the device keeps
     // track of that set itself).
