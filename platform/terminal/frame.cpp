@@ -168,6 +168,29 @@ void Show_Cursor(const Terminal_Caps& caps, bool visible, Frame_State* state, st
     state->cursor_visible = wanted;
 }
 
+// Unchanged cells between the cursor and the next change on its row are
+// sent again when that costs fewer bytes than moving over them: they need
+// the pen and the character set already selected.
+constexpr int longest_rewritten_gap = 4;
+
+bool Cheaper_To_Rewrite(const Terminal_Caps& caps, const Frame_Look& look, const std::uint16_t* row_cells,
+                        const std::uint32_t* row_shown, int column, int columns, int row, const Frame_State& state) {
+    if (!state.cursor_known || state.cursor_row != row || state.cursor_column != column) return false;
+    std::size_t bytes = 0;
+    for (int gap = 0; gap < longest_rewritten_gap && column + gap < columns; ++gap) {
+        const int at = column + gap;
+        if (row_shown[at] != row_cells[at]) {
+            std::string move;
+            return gap > 0 && Horizontal_Move(caps, column, at, &move) && bytes < move.size();
+        }
+        const Pen& pen = look.pens[row_cells[at] >> 8];
+        const Glyph& glyph = look.glyphs[row_cells[at] & 0xFF];
+        if (!state.pen_known || !Same_Pen(pen, state.pen) || glyph.line_drawing != state.line_drawing) return false;
+        bytes += glyph.length;
+    }
+    return false;
+}
+
 }  // namespace
 
 void Frame_Forget(Frame_State* state, int columns, int rows) {
@@ -214,7 +237,10 @@ void Frame_Update(const Terminal_Caps& caps, const Frame_Look& look, const std::
         const std::size_t base = static_cast<std::size_t>(row) * cell_columns;
         for (int column = 0; column < columns; ++column) {
             const std::uint16_t cell = cells[base + column];
-            if (state->shown[base + column] == cell) continue;
+            if (state->shown[base + column] == cell &&
+                !Cheaper_To_Rewrite(caps, look, cells + base, state->shown.data() + base, column, columns, row,
+                                    *state))
+                continue;
             if (skip_last && row == state->rows - 1 && column == state->columns - 1) continue;
             Frame_Move(caps, column, row, state, out);
             Put_Cell(caps, look, cell, column, state, out);

@@ -106,6 +106,21 @@ TEST_F(Frame_Test, AMoveOfTheBarSendsOnlyWhatChanged) {
     EXPECT_EQ(Update(), "\033[11D\033[34m Item 2    ");
 }
 
+TEST_F(Frame_Test, ShortGapsAreSentAgainRatherThanMovedOver) {
+    Frame_Forget(&state, columns, rows);
+    Put_Text(&cells, columns, 0, 0, "abcdefghij", 0x17);
+    Put_Text(&cells, columns, 3, 0, "d", 0x1F);
+    Update();
+    Put_Text(&cells, columns, 0, 0, "XbZ", 0x17);
+    EXPECT_EQ(Update(), "\033[HXbZ") << "one unchanged cell in the pen already selected";
+    Put_Text(&cells, columns, 2, 0, "YdW", 0x17);
+    Put_Text(&cells, columns, 3, 0, "d", 0x1F);
+    EXPECT_EQ(Update(), "\bY\033[CW") << "a cell in another pen is moved over";
+    Put_Text(&cells, columns, 0, 0, "Q", 0x17);
+    Put_Text(&cells, columns, 9, 0, "R", 0x17);
+    EXPECT_EQ(Update(), "\rQ\033[8CR") << "a long gap is moved over";
+}
+
 TEST_F(Frame_Test, TheCheapestMoveIsTaken) {
     const struct {
         const char* what;

@@ -36,6 +36,9 @@ namespace {
 
 // Everything a signal handler may need, in plain storage.
 volatile std::sig_atomic_t terminal_active = 0;
+// The program's screen has been sent (with the first frame): only then is
+// there a screen to leave.
+volatile std::sig_atomic_t screen_sent = 0;
 volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t resized = 0;
 // Handlers write a byte here so that a wait in progress wakes up at once;
@@ -106,7 +109,7 @@ void Write_All(const std::string& bytes) { Write_Giving_Up(bytes.data(), bytes.s
 // no output.
 void Restore_Terminal_Now() {
     if (!terminal_active) return;
-    Write_Giving_Up(restore_sequence, restore_length, last_write_wait_ms);
+    if (screen_sent) Write_Giving_Up(restore_sequence, restore_length, last_write_wait_ms);
     if (termios_found) tcsetattr(tty_fd, TCSANOW, &found_termios);
 }
 
@@ -317,7 +320,7 @@ void Build_Restore_Sequence() {
     if (caps.mouse) restore += mouse_off;
     restore += alt_escape_back;
     if (!caps.rmam.empty()) restore += caps.smam;
-    restore += caps.rmkx + caps.sgr0 + caps.cnorm + caps.rmcup;
+    restore += caps.rmkx + caps.sgr0 + caps.rmcup + caps.cnorm;
     restore_length = std::min(restore.size(), sizeof restore_sequence);
     std::memcpy(restore_sequence, restore.data(), restore_length);
 }
@@ -364,6 +367,7 @@ void Terminal_Show() {
     if (!visible && cursor_on_item) visible = Terminal_Item_Cursor(&cursor_column, &cursor_row);
     Frame_Update(caps, look, Machine_Cells(), Machine_Columns(), Machine_Rows(), cursor_column, cursor_row, visible,
                  &frame, &output);
+    screen_sent = 1;
     Write_All(output);
     output.clear();
 }
@@ -529,10 +533,10 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     input_count = 0;
     buttons_held = 0;
     known_minute = -1;
+    screen_sent = 0;
+    // Sent with the first frame, in the same write.
     output = Start_Sequence();
     Forget_Screen(terminal_columns, terminal_rows);
-    Write_All(output);
-    output.clear();
     *columns = static_cast<std::uint8_t>(std::min(terminal_columns, largest_side));
     *rows = static_cast<std::uint8_t>(std::min(terminal_rows, largest_side));
     *mode = colour_mode == MONOCHROME ? 7 : 3;
@@ -556,6 +560,7 @@ void Terminal_Clock(Clock_Reading* now) {
 
 void Terminal_Close() {
     if (!terminal_active) return;
+    output.clear();
     Restore_Terminal_Now();
     terminal_active = 0;
     close(tty_fd);
