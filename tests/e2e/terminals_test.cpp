@@ -2,6 +2,7 @@
 // screen and tmux send, and the cursor kept on the selected item for screen
 // readers.
 #include <algorithm>
+#include <sstream>
 
 #include "tests/e2e/menu_fixture.h"
 
@@ -166,6 +167,34 @@ TEST_F(Terminals, CursorOnTheSelectedItemWhenAskedFor) {
     terminal->Type(key::escape);
     ASSERT_TRUE(Gone("Beta"));
     EXPECT_TRUE(Cursor_At(main_left + 1, main_top + 4)) << "back on the parent's selected item";
+}
+
+// A box pushed against the right edge draws its frame in the last column;
+// the cursor waits there to wrap, and nothing may land on the next row.
+TEST_F(Terminals, ABoxWhoseRightEdgeIsTheScreensLastColumn) {
+    Launch(Write("%Main,10,5\nOpen\n #display,75,8\n \"At the edge\"\n #exit\n"));
+    ASSERT_TRUE(Shows("Open"));
+    ASSERT_TRUE(terminal->Wait_Until_Quiet());
+    const std::string before = terminal->Screen_Text();
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Shows("At the edge"));
+    ASSERT_TRUE(terminal->Wait_Until_Quiet());
+    int column = 0, row = 0;
+    ASSERT_TRUE(terminal->Find("At the edge", &column, &row));
+    EXPECT_EQ(terminal->Cell(79, row - 1).glyph, "┐");
+    EXPECT_EQ(terminal->Cell(79, row).glyph, "│");
+    EXPECT_EQ(terminal->Cell(79, row + 1).glyph, "┘");
+    EXPECT_EQ(terminal->Cell(column - 2, row).glyph, "│");
+    // Every row outside the box as it was: nothing wrapped or scrolled.
+    std::istringstream was(before), now(terminal->Screen_Text());
+    std::string line_before, line_now;
+    for (int r = 0; std::getline(was, line_before) && std::getline(now, line_now); ++r) {
+        if (r < row - 1 || r > row + 2) {
+            EXPECT_EQ(line_now, line_before) << "row " << r;
+        }
+    }
+    terminal->Type(key::enter);
+    EXPECT_EQ(Launcher_Exit(), 0);
 }
 
 // As su USER -c starts it: a session of its own, no controlling terminal,
