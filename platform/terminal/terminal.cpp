@@ -24,6 +24,7 @@
 #include <cwchar>
 #include <string>
 
+#include "core/spine.h"
 #include "platform/device.h"
 #include "platform/terminal/frame.h"
 #include "platform/terminal/keys.h"
@@ -202,7 +203,7 @@ void Install_Signal_Handlers() {
     Platform_Error_Write(report.data(), report.size());
     if (tty_fd >= 0) close(tty_fd);
     tty_fd = -1;
-    Platform_Exit(1);
+    Platform_Exit(exit_stop);
 }
 
 // /dev/tty, or without a controlling terminal standard input when it is
