@@ -17,7 +17,8 @@ char32_t latin1[128];
 // Decodes bytes[0, size) as the device does and checks what it may give.
 // With more to follow only a tail shorter than the longest sequence may
 // wait: a buffer that never empties would stop the keyboard for good.
-void Decode_All(const std::uint8_t* bytes, std::size_t size, bool more_may_follow, const Key_Reading& reading) {
+void Decode_All(const std::uint8_t* bytes, std::size_t size, bool more_may_follow,
+                const Key_Reading& reading) {
     std::uint8_t buttons_held = 0;
     std::size_t used = 0;
     while (used < size) {

@@ -65,7 +65,8 @@ bool Vertical_Move(const Terminal_Caps& caps, int from, int to, std::string* mov
         move->clear();
         return true;
     }
-    std::string steps = to > from ? Steps(caps.cud1, caps.cud, to - from) : Steps(caps.cuu1, caps.cuu, from - to);
+    std::string steps =
+        to > from ? Steps(caps.cud1, caps.cud, to - from) : Steps(caps.cuu1, caps.cuu, from - to);
     if (!steps.empty()) Keep_Shorter(move, &found, steps);
     if (!caps.vpa.empty()) Keep_Shorter(move, &found, Terminfo_Format(caps.vpa, to));
     return found;
@@ -97,7 +98,8 @@ public:
 
 private:
     static bool Sgr_Parameters(const std::string& sequence, std::string* parameters) {
-        if (sequence.size() < 3 || sequence.compare(0, 2, "\033[") != 0 || sequence.back() != 'm') return false;
+        if (sequence.size() < 3 || sequence.compare(0, 2, "\033[") != 0 || sequence.back() != 'm')
+            return false;
         *parameters = sequence.substr(2, sequence.size() - 3);
         for (char c : *parameters)
             if (!((c >= '0' && c <= '9') || c == ';')) return false;
@@ -122,10 +124,14 @@ void Change_Pen(const Terminal_Caps& caps, const Pen& wanted, Frame_State* state
     const struct {
         std::uint8_t bit;
         const std::string& sequence;
-    } attributes[] = {{pen_bold, caps.bold},     {pen_blink, caps.blink}, {pen_reverse, caps.rev},
-                      {pen_underline, caps.smul}, {pen_dim, caps.dim}};
+    } attributes[] = {{pen_bold, caps.bold},
+                      {pen_blink, caps.blink},
+                      {pen_reverse, caps.rev},
+                      {pen_underline, caps.smul},
+                      {pen_dim, caps.dim}};
     for (const auto& attribute : attributes)
-        if ((wanted.attributes & attribute.bit) && !(now.attributes & attribute.bit)) change.Add(attribute.sequence);
+        if ((wanted.attributes & attribute.bit) && !(now.attributes & attribute.bit))
+            change.Add(attribute.sequence);
     if (wanted.foreground >= 0 && wanted.foreground != now.foreground && wanted.foreground < terminfo_colours)
         change.Add(caps.foreground[wanted.foreground]);
     if (wanted.background >= 0 && wanted.background != now.background && wanted.background < terminfo_colours)
@@ -149,8 +155,8 @@ bool Last_Cell_Scrolls(const Terminal_Caps& caps) {
     return caps.auto_margins && !caps.wrap_glitch && caps.rmam.empty();
 }
 
-void Put_Cell(const Terminal_Caps& caps, const Frame_Look& look, std::uint16_t cell, int column, Frame_State* state,
-              std::string* out) {
+void Put_Cell(const Terminal_Caps& caps, const Frame_Look& look, std::uint16_t cell, int column,
+              Frame_State* state, std::string* out) {
     Change_Pen(caps, look.pens[cell >> 8], state, out);
     Put_Glyph(caps, look.glyphs[cell & 0xFF], state, out);
     // In the last column the cursor waits to wrap, or stays: either way
@@ -174,7 +180,8 @@ void Show_Cursor(const Terminal_Caps& caps, bool visible, Frame_State* state, st
 constexpr int longest_rewritten_gap = 4;
 
 bool Cheaper_To_Rewrite(const Terminal_Caps& caps, const Frame_Look& look, const std::uint16_t* row_cells,
-                        const std::uint32_t* row_shown, int column, int columns, int row, const Frame_State& state) {
+                        const std::uint32_t* row_shown, int column, int columns, int row,
+                        const Frame_State& state) {
     if (!state.cursor_known || state.cursor_row != row || state.cursor_column != column) return false;
     std::size_t bytes = 0;
     for (int gap = 0; gap < longest_rewritten_gap && column + gap < columns; ++gap) {
@@ -185,7 +192,8 @@ bool Cheaper_To_Rewrite(const Terminal_Caps& caps, const Frame_Look& look, const
         }
         const Pen& pen = look.pens[row_cells[at] >> 8];
         const Glyph& glyph = look.glyphs[row_cells[at] & 0xFF];
-        if (!state.pen_known || !Same_Pen(pen, state.pen) || glyph.line_drawing != state.line_drawing) return false;
+        if (!state.pen_known || !Same_Pen(pen, state.pen) || glyph.line_drawing != state.line_drawing)
+            return false;
         bytes += glyph.length;
     }
     return false;
@@ -208,7 +216,8 @@ void Frame_Forget(Frame_State* state, int columns, int rows) {
 
 void Frame_Move(const Terminal_Caps& caps, int column, int row, Frame_State* state, std::string* out) {
     if (state->cursor_known && state->cursor_column == column && state->cursor_row == row) return;
-    std::string best = column == 0 && row == 0 && !caps.home.empty() ? caps.home : Terminfo_Format(caps.cup, row, column);
+    std::string best =
+        column == 0 && row == 0 && !caps.home.empty() ? caps.home : Terminfo_Format(caps.cup, row, column);
     if (state->cursor_known) {
         std::string vertical, horizontal;
         if (Vertical_Move(caps, state->cursor_row, row, &vertical) &&
@@ -222,9 +231,9 @@ void Frame_Move(const Terminal_Caps& caps, int column, int row, Frame_State* sta
     state->cursor_known = true;
 }
 
-void Frame_Update(const Terminal_Caps& caps, const Frame_Look& look, const std::uint16_t* cells, int cell_columns,
-                  int cell_rows, int cursor_column, int cursor_row, bool cursor_visible, Frame_State* state,
-                  std::string* out) {
+void Frame_Update(const Terminal_Caps& caps, const Frame_Look& look, const std::uint16_t* cells,
+                  int cell_columns, int cell_rows, int cursor_column, int cursor_row, bool cursor_visible,
+                  Frame_State* state, std::string* out) {
     const std::size_t size = static_cast<std::size_t>(cell_columns) * cell_rows;
     if (state->cell_columns != cell_columns || state->shown.size() != size) {
         state->cell_columns = cell_columns;
@@ -238,8 +247,8 @@ void Frame_Update(const Terminal_Caps& caps, const Frame_Look& look, const std::
         for (int column = 0; column < columns; ++column) {
             const std::uint16_t cell = cells[base + column];
             if (state->shown[base + column] == cell &&
-                !Cheaper_To_Rewrite(caps, look, cells + base, state->shown.data() + base, column, columns, row,
-                                    *state))
+                !Cheaper_To_Rewrite(caps, look, cells + base, state->shown.data() + base, column, columns,
+                                    row, *state))
                 continue;
             if (skip_last && row == state->rows - 1 && column == state->columns - 1) continue;
             Frame_Move(caps, column, row, state, out);

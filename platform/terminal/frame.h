@@ -28,14 +28,14 @@ struct Frame_Look {
 
 // The terminal as last sent to.
 struct Frame_State {
-    int columns, rows;                // the terminal's own size
-    int cell_columns;                 // the width of the cell array shown
+    int columns, rows;                 // the terminal's own size
+    int cell_columns;                  // the width of the cell array shown
     std::vector<std::uint32_t> shown;  // the cell shown at each place, unknown_cell where not known
     int cursor_column, cursor_row;
     bool cursor_known;
     Pen pen;
     bool pen_known;
-    bool line_drawing;  // the line-drawing set is selected
+    bool line_drawing;   // the line-drawing set is selected
     int cursor_visible;  // 1 shown, 0 hidden, -1 not known
 };
 
@@ -47,9 +47,9 @@ void Frame_Forget(Frame_State* state, int columns, int rows);
 // Appends to *out what brings the terminal from *state to the cells
 // (row-major, cell_columns wide) and the cursor, and updates *state.
 // Cells outside the terminal are left out.
-void Frame_Update(const Terminal_Caps& caps, const Frame_Look& look, const std::uint16_t* cells, int cell_columns,
-                  int cell_rows, int cursor_column, int cursor_row, bool cursor_visible, Frame_State* state,
-                  std::string* out);
+void Frame_Update(const Terminal_Caps& caps, const Frame_Look& look, const std::uint16_t* cells,
+                  int cell_columns, int cell_rows, int cursor_column, int cursor_row, bool cursor_visible,
+                  Frame_State* state, std::string* out);
 
 // Appends the cheapest move of the cursor to a place.
 void Frame_Move(const Terminal_Caps& caps, int column, int row, Frame_State* state, std::string* out);

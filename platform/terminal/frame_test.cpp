@@ -26,7 +26,8 @@ Frame_Look Look_For(const Terminal_Caps& caps, Colour_Mode mode = COLOURS_16) {
     Frame_Look look{};
     for (int byte = 0; byte < 256; ++byte) {
         Glyph& glyph = look.glyphs[byte];
-        glyph.length = static_cast<std::uint8_t>(Code_Page_Utf8(CODE_PAGE_437, static_cast<std::uint8_t>(byte), glyph.bytes));
+        glyph.length = static_cast<std::uint8_t>(
+            Code_Page_Utf8(CODE_PAGE_437, static_cast<std::uint8_t>(byte), glyph.bytes));
         look.pens[byte] = Pen_Of_Attribute(static_cast<std::uint8_t>(byte), mode, caps.ncv);
     }
     return look;
@@ -50,8 +51,8 @@ struct Frame_Test : ::testing::Test {
 
     std::string Update(bool cursor_visible = false, int cursor_column = 0, int cursor_row = 0) {
         std::string out;
-        Frame_Update(caps, look, cells.data(), columns, rows, cursor_column, cursor_row, cursor_visible, &state,
-                     &out);
+        Frame_Update(caps, look, cells.data(), columns, rows, cursor_column, cursor_row, cursor_visible,
+                     &state, &out);
         return out;
     }
 };
@@ -77,7 +78,8 @@ TEST_F(Frame_Test, TheFirstFrameShowsEveryCellAsTheTerminalReadsIt) {
         for (int column = 0; column < columns; ++column) {
             std::uint16_t expected = cells[static_cast<std::size_t>(row) * columns + column];
             VTermScreenCell shown = Glyph_At(column, row);
-            ASSERT_EQ(shown.chars[0], Code_Page_Glyph(CODE_PAGE_437, expected & 0xFF)) << column << "," << row;
+            ASSERT_EQ(shown.chars[0], Code_Page_Glyph(CODE_PAGE_437, expected & 0xFF))
+                << column << "," << row;
             Pen pen = look.pens[expected >> 8];
             ASSERT_EQ(shown.fg.indexed.idx, pen.foreground) << column << "," << row;
             ASSERT_EQ(shown.bg.indexed.idx, pen.background) << column << "," << row;
@@ -154,7 +156,8 @@ TEST_F(Frame_Test, TheCheapestMoveIsTaken) {
         std::string out;
         Frame_Move(caps, c.column, c.row, &state, &out);
         EXPECT_EQ(out, c.expected) << c.what;
-        EXPECT_TRUE(state.cursor_known && state.cursor_column == c.column && state.cursor_row == c.row) << c.what;
+        EXPECT_TRUE(state.cursor_known && state.cursor_column == c.column && state.cursor_row == c.row)
+            << c.what;
     }
 }
 
@@ -208,8 +211,8 @@ TEST(Frame_Line_Drawing, FramesGoThroughTheLineDrawingSetAndBack) {
         look.pens[byte] = Pen_Of_Attribute(static_cast<std::uint8_t>(byte), COLOURS_8, caps.ncv);
     }
     look.glyphs[0xC4] = Glyph{{'q'}, 1, true};
-    std::uint16_t cells[4] = {Cell('a', 0x07), static_cast<std::uint16_t>(0x07C4), static_cast<std::uint16_t>(0x07C4),
-                              Cell('b', 0x07)};
+    std::uint16_t cells[4] = {Cell('a', 0x07), static_cast<std::uint16_t>(0x07C4),
+                              static_cast<std::uint16_t>(0x07C4), Cell('b', 0x07)};
     Frame_State state{};
     Frame_Forget(&state, 80, 25);
     std::string out;

@@ -186,7 +186,8 @@ Sequence_Read Read_Sequence(const std::uint8_t* bytes, std::size_t count, std::s
             int& value = sequence->parameter[sequence->parameters - 1];
             if (value < largest_parameter) value = value * 10 + (c - '0');
         } else if (c >= '<' && c <= '?') {
-            if (sequence->marker || sequence->parameters || sequence->intermediate) sequence->malformed = true;
+            if (sequence->marker || sequence->parameters || sequence->intermediate)
+                sequence->malformed = true;
             sequence->marker = static_cast<char>(c);
         } else if (c == '$' && dollar_ends) {
             sequence->final = '$';
@@ -207,24 +208,36 @@ Sequence_Read Read_Sequence(const std::uint8_t* bytes, std::size_t count, std::s
 
 const char* Letter_Key(char final) {
     switch (final) {
-        case 'A': return "Up";
-        case 'B': return "Down";
-        case 'C': return "Right";
-        case 'D': return "Left";
-        case 'H': return "Home";
-        case 'F': return "End";
-        case 'P': return "F1";
-        case 'Q': return "F2";
-        case 'R': return "F3";
-        case 'S': return "F4";
-        default: return nullptr;
+        case 'A':
+            return "Up";
+        case 'B':
+            return "Down";
+        case 'C':
+            return "Right";
+        case 'D':
+            return "Left";
+        case 'H':
+            return "Home";
+        case 'F':
+            return "End";
+        case 'P':
+            return "F1";
+        case 'Q':
+            return "F2";
+        case 'R':
+            return "F3";
+        case 'S':
+            return "F4";
+        default:
+            return nullptr;
     }
 }
 
 // The keys of "ESC [ n ~": Shift+F1 to Shift+F10 come as F11 to F20 on
 // rxvt and the Linux console; xterm's family has F11 and F12 there.
 std::uint16_t Tilde_Key_Code(int number, std::uint8_t modifiers, Terminal_Family family) {
-    static const char* const editing[] = {nullptr, "Home", "Ins", "Del", "End", "PgUp", "PgDn", "Home", "End"};
+    static const char* const editing[] = {nullptr, "Home", "Ins",  "Del", "End",
+                                          "PgUp",  "PgDn", "Home", "End"};
     if (number >= 1 && number <= 8) return Named_Key_Code(editing[number], modifiers);
     // F1-F5 at 11-15, F6-F10 at 17-21, F11-F20 at 23-26, 28, 29, 31-34.
     static const int function_numbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21,
@@ -271,7 +284,8 @@ Terminal_Event Csi_Event(const Sequence& sequence, Terminal_Family family, std::
                          std::uint8_t buttons_held) {
     if (sequence.marker == '<') {
         // SGR: "ESC [ < button ; column ; row M" (m on release).
-        if (sequence.parameters != 3 || (sequence.final != 'M' && sequence.final != 'm') || sequence.intermediate)
+        if (sequence.parameters != 3 || (sequence.final != 'M' && sequence.final != 'm') ||
+            sequence.intermediate)
             return Terminal_Event{};
         return Pointer_Event(sequence.parameter[0], sequence.parameter[1] - 1, sequence.parameter[2] - 1,
                              sequence.final == 'M' ? MOUSE_PRESS : MOUSE_RELEASE, buttons_held);
@@ -281,8 +295,8 @@ Terminal_Event Csi_Event(const Sequence& sequence, Terminal_Family family, std::
     if (sequence.final == 'M' && sequence.parameters == 3)  // urxvt's reports (mode 1015)
         return Pointer_Event(sequence.parameter[0] - 32, sequence.parameter[1] - 1, sequence.parameter[2] - 1,
                              MOUSE_RELEASE_ANY, buttons_held);
-    std::uint8_t modifiers =
-        static_cast<std::uint8_t>(Modifiers_Of(sequence.parameters >= 2 ? sequence.parameter[1] : 0) | extra_modifiers);
+    std::uint8_t modifiers = static_cast<std::uint8_t>(
+        Modifiers_Of(sequence.parameters >= 2 ? sequence.parameter[1] : 0) | extra_modifiers);
     switch (sequence.final) {
         case '~':
         case '^':
@@ -374,8 +388,9 @@ Utf8_Read Read_Utf8(const std::uint8_t* bytes, std::size_t count, std::size_t at
 // The older mouse reports: "ESC [ M" and three values, each 32 more than
 // the button code and the 1-based column and row; one byte each, or UTF-8
 // (mode 1005). at is the index of the first value.
-std::size_t Decode_Old_Mouse(const std::uint8_t* bytes, std::size_t count, std::size_t at, bool more_may_follow,
-                             const Key_Reading& reading, std::uint8_t buttons_held, Terminal_Event* event) {
+std::size_t Decode_Old_Mouse(const std::uint8_t* bytes, std::size_t count, std::size_t at,
+                             bool more_may_follow, const Key_Reading& reading, std::uint8_t buttons_held,
+                             Terminal_Event* event) {
     int values[3];
     std::size_t end = at;
     for (int& value : values) {
@@ -403,9 +418,9 @@ std::size_t Decode_Old_Mouse(const std::uint8_t* bytes, std::size_t count, std::
 
 // A sequence after "ESC [" or "ESC O" whose parameters start at at.
 // extra_modifiers are held on top of the sequence's own.
-std::size_t Decode_Sequence(const std::uint8_t* bytes, std::size_t count, std::size_t at, bool more_may_follow,
-                            const Key_Reading& reading, std::uint8_t extra_modifiers, std::uint8_t buttons_held,
-                            Terminal_Event* event) {
+std::size_t Decode_Sequence(const std::uint8_t* bytes, std::size_t count, std::size_t at,
+                            bool more_may_follow, const Key_Reading& reading, std::uint8_t extra_modifiers,
+                            std::uint8_t buttons_held, Terminal_Event* event) {
     const bool csi = bytes[at - 1] == '[';
     if (csi && at < count && bytes[at] == 'M')
         return Decode_Old_Mouse(bytes, count, at + 1, more_may_follow, reading, buttons_held, event);
@@ -423,7 +438,8 @@ std::size_t Decode_Sequence(const std::uint8_t* bytes, std::size_t count, std::s
     }
     Sequence sequence;
     std::size_t end = 0;
-    Sequence_Read read = Read_Sequence(bytes, count, at, csi && reading.family == FAMILY_RXVT, &sequence, &end);
+    Sequence_Read read =
+        Read_Sequence(bytes, count, at, csi && reading.family == FAMILY_RXVT, &sequence, &end);
     if (read == INCOMPLETE && more_may_follow) return 0;
     if (read != COMPLETE || sequence.malformed) {
         // Dropped whole, so that its pieces are not taken for keys.
@@ -493,11 +509,13 @@ Terminal_Family Family_Of_Terminal(const char* term) {
 }
 
 std::size_t Decode_Terminal_Bytes(const std::uint8_t* bytes, std::size_t count, bool more_may_follow,
-                                  const Key_Reading& reading, std::uint8_t buttons_held, Terminal_Event* event) {
+                                  const Key_Reading& reading, std::uint8_t buttons_held,
+                                  Terminal_Event* event) {
     *event = Terminal_Event{};
     if (count == 0) return 0;
     const std::uint8_t first = bytes[0];
-    if (first == escape_byte) return Decode_Escape(bytes, count, more_may_follow, reading, buttons_held, event);
+    if (first == escape_byte)
+        return Decode_Escape(bytes, count, more_may_follow, reading, buttons_held, event);
     if (first < 0x80) {
         *event = Character_Event(first, reading.code_page);
         return 1;

@@ -49,4 +49,5 @@ constexpr std::size_t longest_key_sequence = 48;
 // key (terminal replies, focus reports, unknown keys) are used up whole
 // and give NOTHING. buttons_held are the mouse buttons held before.
 std::size_t Decode_Terminal_Bytes(const std::uint8_t* bytes, std::size_t count, bool more_may_follow,
-                                  const Key_Reading& reading, std::uint8_t buttons_held, Terminal_Event* event);
+                                  const Key_Reading& reading, std::uint8_t buttons_held,
+                                  Terminal_Event* event);

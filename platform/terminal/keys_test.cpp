@@ -23,7 +23,8 @@ std::string Decode_All(const std::string& text, const Key_Reading& reading = Rea
     std::uint8_t buttons = 0;
     while (at < text.size()) {
         Terminal_Event event{};
-        std::size_t used = Decode_Terminal_Bytes(bytes + at, text.size() - at, false, reading, buttons, &event);
+        std::size_t used =
+            Decode_Terminal_Bytes(bytes + at, text.size() - at, false, reading, buttons, &event);
         if (used == 0 || used > text.size() - at) return events + " stuck";
         at += used;
         char shown[32];
@@ -53,7 +54,8 @@ struct Case {
 
 void Check_Cases(const std::vector<Case>& cases, const Key_Reading& reading = Reading()) {
     for (const Case& c : cases)
-        EXPECT_EQ(Decode_All(c.bytes, reading), c.expected) << c.what << ": " << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(Decode_All(c.bytes, reading), c.expected)
+            << c.what << ": " << ::testing::PrintToString(c.bytes);
 }
 
 TEST(Terminal_Keys, TypedCharactersBecomeBiosKeysWithTheirScanCodes) {
@@ -154,8 +156,15 @@ TEST(Terminal_Keys, EscapeAloneAndAltKeys) {
         {"Escape alone", "\x1b", "011B"},
         {"two Escapes are two keys", "\x1b\x1b", "011B 011B"},
         {"Escape, Escape, a letter", "\x1b\x1bx", "011B 2D00"},
-        {"Alt+letter either case", "\x1bx\x1bX\x1b" "a", "2D00 2D00 1E00"},
-        {"Alt+digits", "\x1b" "1\x1b" "0", "7800 8100"},
+        {"Alt+letter either case",
+         "\x1bx\x1bX\x1b"
+         "a",
+         "2D00 2D00 1E00"},
+        {"Alt+digits",
+         "\x1b"
+         "1\x1b"
+         "0",
+         "7800 8100"},
         {"Alt+minus, Alt+equals", "\x1b-\x1b=", "8200 8300"},
         {"Alt+Enter, Alt+Backspace", "\x1b\r\x1b\x7f", "1C00 0E00"},
         {"Alt+[ when nothing follows", "\x1b[", "1A00"},
@@ -178,11 +187,12 @@ TEST(Terminal_Keys, InputCutAtTheEndWaitsWhenMoreMayFollow) {
     // A cut sequence longer than any key is not waited for.
     const std::string endless = "\x1b[" + std::string(60, '1');
     Terminal_Event event{};
-    EXPECT_EQ(Decode_Terminal_Bytes(reinterpret_cast<const std::uint8_t*>(endless.data()), endless.size(), true,
-                                    reading, 0, &event),
+    EXPECT_EQ(Decode_Terminal_Bytes(reinterpret_cast<const std::uint8_t*>(endless.data()), endless.size(),
+                                    true, reading, 0, &event),
               endless.size());
     // Without more to come, a cut sequence is dropped whole.
-    Check_Cases({{"cut CSI", "\x1b[1;5", "-"}, {"cut character", "\xE2\x95", "-"}, {"cut mouse", "\x1b[M ", "-"}});
+    Check_Cases(
+        {{"cut CSI", "\x1b[1;5", "-"}, {"cut character", "\xE2\x95", "-"}, {"cut mouse", "\x1b[M ", "-"}});
 }
 
 TEST(Terminal_Keys, MouseReportsInEveryEncoding) {
@@ -215,7 +225,8 @@ TEST(Terminal_Keys, FamilyFollowsTheTerminalName) {
     EXPECT_EQ(Family_Of_Terminal("rxvt-unicode-256color"), FAMILY_RXVT);
     EXPECT_EQ(Family_Of_Terminal("linux"), FAMILY_LINUX);
     EXPECT_EQ(Family_Of_Terminal("linux-16color"), FAMILY_LINUX);
-    for (const char* xterm_like : {"xterm-256color", "screen", "tmux-256color", "vte", static_cast<const char*>(nullptr)})
+    for (const char* xterm_like :
+         {"xterm-256color", "screen", "tmux-256color", "vte", static_cast<const char*>(nullptr)})
         EXPECT_EQ(Family_Of_Terminal(xterm_like), FAMILY_XTERM) << (xterm_like ? xterm_like : "unset");
 }
 

@@ -95,7 +95,8 @@ void Write_Giving_Up(const char* bytes, std::size_t count, int wait_ms) {
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno == EAGAIN) {
             pollfd ready = {tty_fd, POLLOUT, 0};
-            if (poll(&ready, 1, wait_ms) > 0) continue;
+            int polled = poll(&ready, 1, wait_ms);
+            if (polled > 0 || (polled < 0 && errno == EINTR)) continue;
         }
         return;
     }
@@ -114,7 +115,8 @@ void Restore_Terminal_Now() {
     if (termios_found) tcsetattr(tty_fd, TCSANOW, &found_termios);
 }
 
-// SIGTERM and SIGHUP end the program as if it had been told to.
+// SIGTERM, SIGHUP and the other ending signals end the program as if it
+// had been told to.
 [[noreturn]] void Leave_Handler(int signal_number) {
     Restore_Terminal_Now();
     terminal_active = 0;
@@ -122,8 +124,8 @@ void Restore_Terminal_Now() {
     _exit(128 + signal_number);
 }
 
-// SIGSEGV, SIGABRT, SIGBUS and SIGFPE: the default action follows, with
-// the terminal usable for the shell.
+// SIGSEGV, SIGABRT, SIGBUS, SIGFPE and the other crash signals: the default
+// action follows, with the terminal usable for the shell.
 void Crash_Handler(int signal_number) {
     Restore_Terminal_Now();
     terminal_active = 0;
@@ -180,9 +182,11 @@ void Install_Signal_Handlers() {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     sigaddset(&action.sa_mask, SIGTTOU);
+    // Every signal whose default action ends the process ends it here,
+    // with the terminal given back.
     action.sa_handler = Leave_Handler;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (int leave : {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF})
+        sigaction(leave, &action, nullptr);
     action.sa_handler = Stop_Handler;
     sigaction(SIGTSTP, &action, nullptr);
     action.sa_handler = Continue_Handler;
@@ -195,7 +199,8 @@ void Install_Signal_Handlers() {
     sigaction(SIGPIPE, &action, nullptr);
     action.sa_handler = Crash_Handler;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) sigaction(crash, &action, nullptr);
+    for (int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+        sigaction(crash, &action, nullptr);
 }
 
 [[noreturn]] void Terminal_Fails(const std::string& why) {
@@ -267,13 +272,14 @@ void Build_Glyphs(Code_Page code_page, bool utf8) {
         glyph = Glyph{};
         char32_t character = Code_Page_Glyph(code_page, static_cast<std::uint8_t>(byte));
         if (utf8) {
-            glyph.length = static_cast<std::uint8_t>(Code_Page_Utf8(code_page, static_cast<std::uint8_t>(byte),
-                                                                    glyph.bytes));
+            glyph.length = static_cast<std::uint8_t>(
+                Code_Page_Utf8(code_page, static_cast<std::uint8_t>(byte), glyph.bytes));
             continue;
         }
         if (Glyph_In_Locale(character, utf8, &glyph)) continue;
         Glyph_Fallback fallback = Fallback_Of_Glyph(character);
-        const char line = fallback.line_drawing ? caps.line_drawing[static_cast<int>(fallback.line_drawing)] : 0;
+        const char line =
+            fallback.line_drawing ? caps.line_drawing[static_cast<int>(fallback.line_drawing)] : 0;
         glyph.bytes[0] = line && !caps.smacs.empty() ? line : fallback.ascii;
         glyph.line_drawing = line && !caps.smacs.empty();
         glyph.length = 1;
@@ -366,8 +372,8 @@ void Terminal_Show() {
     bool visible = false;
     Machine_Cursor(&cursor_column, &cursor_row, &visible);
     if (!visible && cursor_on_item) visible = Terminal_Item_Cursor(&cursor_column, &cursor_row);
-    Frame_Update(caps, look, Machine_Cells(), Machine_Columns(), Machine_Rows(), cursor_column, cursor_row, visible,
-                 &frame, &output);
+    Frame_Update(caps, look, Machine_Cells(), Machine_Columns(), Machine_Rows(), cursor_column, cursor_row,
+                 visible, &frame, &output);
     screen_sent = 1;
     Write_All(output);
     output.clear();

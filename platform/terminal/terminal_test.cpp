@@ -109,8 +109,8 @@ void Standard_Program() {
     const int looked_up_at_start = static_cast<int>(machine_connections.size());
     std::uint16_t connection = 0;
     const int connected = NWGetDefaultConnectionID(&connection) == 0 ? 1 : 0;
-    Report("start %d %d mode %d net %d (at start %d)", Machine_Columns(), Machine_Rows(), Platform_Video_Mode(),
-           connected, looked_up_at_start);
+    Report("start %d %d mode %d net %d (at start %d)", Machine_Columns(), Machine_Rows(),
+           Platform_Video_Mode(), connected, looked_up_at_start);
     Draw_Test_Screen();
     Serve_Input();
     Platform_Finish(0);
@@ -628,7 +628,8 @@ TEST(Terminal_Device, LeavesTheTerminalAsFoundOnSignals) {
     struct Case {
         int signal_number;
         bool ends_with_code;  // else the signal's own default action
-    } cases[] = {{SIGTERM, true}, {SIGHUP, true}, {SIGSEGV, false}, {SIGABRT, false}};
+    } cases[] = {{SIGTERM, true}, {SIGHUP, true},   {SIGUSR1, true},
+                 {SIGALRM, true}, {SIGSEGV, false}, {SIGABRT, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal_number));
         Pty_Terminal terminal(80, 25);
@@ -786,7 +787,8 @@ TEST(Terminal_Device, WithoutAControllingTerminalStandardInputIsTheTerminal) {
     terminal.Resize(90, 28);
     terminal.Type("a");
     EXPECT_EQ(terminal.Next_Report(), "key 61 00");
-    EXPECT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << "repainted at the new size\n" << terminal.Screen();
+    EXPECT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << "repainted at the new size\n"
+                                                            << terminal.Screen();
     terminal.Type("q");
     EXPECT_EQ(terminal.Wait_For_Exit(), 0);
     terminal.Expect_Restored();
@@ -831,8 +833,7 @@ TEST(Terminal_Device, SizesBeyondTheScreensAreBounded) {
         unsigned short columns, rows;
         const char* start;
     } cases[] = {
-        {65535, 65535, "start 255 255 "},
-        {0, 0, "start 80 24 "},  // xterm-256color's own lines and cols
+        {65535, 65535, "start 255 255 "}, {0, 0, "start 80 24 "},  // xterm-256color's own lines and cols
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);

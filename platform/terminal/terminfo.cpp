@@ -39,7 +39,8 @@ bool Flag_Capability(const char* name) { return tigetflag(name) > 0; }
 // A colour part of the name: the part a family keeps when a part before it
 // is dropped.
 bool Colour_Suffix(const std::string& part) {
-    return part == "256color" || part == "16color" || part == "88color" || part == "color" || part == "direct";
+    return part == "256color" || part == "16color" || part == "88color" || part == "color" ||
+           part == "direct";
 }
 
 // sgr0 without the leaving of the line-drawing set, when it holds it at
@@ -60,12 +61,12 @@ void Read_Capabilities(Terminal_Caps* caps) {
     } strings[] = {
         {&caps->cup, "cup"},     {&caps->hpa, "hpa"},     {&caps->vpa, "vpa"},     {&caps->cuf, "cuf"},
         {&caps->cub, "cub"},     {&caps->cud, "cud"},     {&caps->cuu, "cuu"},     {&caps->cuf1, "cuf1"},
-        {&caps->cub1, "cub1"},   {&caps->cud1, "cud1"},   {&caps->cuu1, "cuu1"},   {&caps->cr, "cr"},       {&caps->home, "home"},
-        {&caps->sgr0, "sgr0"},   {&caps->bold, "bold"},   {&caps->blink, "blink"}, {&caps->rev, "rev"},
-        {&caps->smul, "smul"},   {&caps->dim, "dim"},     {&caps->smacs, "smacs"}, {&caps->rmacs, "rmacs"},
-        {&caps->enacs, "enacs"}, {&caps->civis, "civis"}, {&caps->cnorm, "cnorm"}, {&caps->clear, "clear"},
-        {&caps->smcup, "smcup"}, {&caps->rmcup, "rmcup"}, {&caps->smkx, "smkx"},   {&caps->rmkx, "rmkx"},
-        {&caps->smam, "smam"},   {&caps->rmam, "rmam"},
+        {&caps->cub1, "cub1"},   {&caps->cud1, "cud1"},   {&caps->cuu1, "cuu1"},   {&caps->cr, "cr"},
+        {&caps->home, "home"},   {&caps->sgr0, "sgr0"},   {&caps->bold, "bold"},   {&caps->blink, "blink"},
+        {&caps->rev, "rev"},     {&caps->smul, "smul"},   {&caps->dim, "dim"},     {&caps->smacs, "smacs"},
+        {&caps->rmacs, "rmacs"}, {&caps->enacs, "enacs"}, {&caps->civis, "civis"}, {&caps->cnorm, "cnorm"},
+        {&caps->clear, "clear"}, {&caps->smcup, "smcup"}, {&caps->rmcup, "rmcup"}, {&caps->smkx, "smkx"},
+        {&caps->rmkx, "rmkx"},   {&caps->smam, "smam"},   {&caps->rmam, "rmam"},
     };
     for (const Named& named : strings) *named.field = String_Capability(named.name);
     caps->reset = Reset_Of(caps->sgr0, caps->rmacs);
