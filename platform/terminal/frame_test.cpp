@@ -229,8 +229,10 @@ TEST(Frame_Terminfo, KindsFallBackThroughTheirFamily) {
     } cases[] = {
         {"screen-256color-x", {"screen-256color-x", "screen-256color", "screen"}},
         {"xterm-foo-256color", {"xterm-foo-256color", "xterm-256color", "xterm"}},
-        {"rxvt-unicode-256color", {"rxvt-unicode-256color", "rxvt-256color", "rxvt"}},
+        {"rxvt-unicode-256color", {"rxvt-unicode-256color", "rxvt-256color", "rxvt", "xterm-256color"}},
         {"tmux", {"tmux"}},
+        {"foo-256color", {"foo-256color", "foo", "xterm-256color"}},
+        {"screen.xterm-256color", {"screen.xterm-256color", "screen.xterm", "xterm-256color"}},
         {"-x", {"-x"}},
     };
     for (const auto& c : cases) {

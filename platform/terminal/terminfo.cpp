@@ -110,6 +110,13 @@ int Terminal_Kind_Fallbacks(const std::string& kind, std::string* kinds, int roo
         else
             name.erase(last);
     }
+    // Any kind of 256 colours speaks as xterm's does.
+    const std::string colours_256 = "-256color";
+    const bool ends_256 =
+        kind.size() > colours_256.size() &&
+        kind.compare(kind.size() - colours_256.size(), colours_256.size(), colours_256) == 0;
+    if (ends_256 && count < room && kinds[count - 1] != "xterm-256color" && kinds[count - 1] != "xterm")
+        kinds[count++] = "xterm-256color";
     return count;
 }
 

@@ -44,8 +44,9 @@ enum Terminfo_Result : std::uint8_t {
 // The kinds tried for a kind that terminfo may lack, best first: the kind
 // itself, then its family with one part of the name dropped at a time
 // ("screen-256color-x", "screen-256color", "screen"; a colour suffix
-// stays: "xterm-foo-256color", "xterm-256color", "xterm"). Returns how
-// many were written.
+// stays: "xterm-foo-256color", "xterm-256color", "xterm"); a kind of 256
+// colours of no known family ends with xterm-256color. Returns how many
+// were written.
 int Terminal_Kind_Fallbacks(const std::string& kind, std::string* kinds, int room);
 
 // Reads the description of the kind (or of its family) for the terminal
