@@ -179,8 +179,15 @@ void Show_Cursor(const Terminal_Caps& caps, bool visible, Frame_State* state, st
 // the pen and the character set already selected.
 constexpr int longest_rewritten_gap = 4;
 
+// Draws only the cells of one attribute byte, or all of them.
+constexpr int every_attribute = -1;
+
+bool Drawn_Now(std::uint16_t cell, int attribute) {
+    return attribute == every_attribute || (cell >> 8) == attribute;
+}
+
 bool Cheaper_To_Rewrite(const Terminal_Caps& caps, const Frame_Look& look, const std::uint16_t* row_cells,
-                        const std::uint32_t* row_shown, int column, int columns, int row,
+                        const std::uint32_t* row_shown, int column, int columns, int row, int attribute,
                         const Frame_State& state) {
     if (!state.cursor_known || state.cursor_row != row || state.cursor_column != column) return false;
     std::size_t bytes = 0;
@@ -188,7 +195,8 @@ bool Cheaper_To_Rewrite(const Terminal_Caps& caps, const Frame_Look& look, const
         const int at = column + gap;
         if (row_shown[at] != row_cells[at]) {
             std::string move;
-            return gap > 0 && Horizontal_Move(caps, column, at, &move) && bytes < move.size();
+            return gap > 0 && Drawn_Now(row_cells[at], attribute) &&
+                   Horizontal_Move(caps, column, at, &move) && bytes < move.size();
         }
         const Pen& pen = look.pens[row_cells[at] >> 8];
         const Glyph& glyph = look.glyphs[row_cells[at] & 0xFF];
@@ -197,6 +205,35 @@ bool Cheaper_To_Rewrite(const Terminal_Caps& caps, const Frame_Look& look, const
         bytes += glyph.length;
     }
     return false;
+}
+
+// What one update draws from.
+struct Drawing {
+    const Terminal_Caps& caps;
+    const Frame_Look& look;
+    const std::uint16_t* cells;
+    int cell_columns;
+    int columns, rows;  // the part of the cells on the terminal
+    bool skip_last;
+};
+
+void Draw_Changes(const Drawing& drawing, int attribute, Frame_State* state, std::string* out) {
+    for (int row = 0; row < drawing.rows; ++row) {
+        const std::size_t base = static_cast<std::size_t>(row) * drawing.cell_columns;
+        const std::uint16_t* row_cells = drawing.cells + base;
+        std::uint32_t* row_shown = state->shown.data() + base;
+        for (int column = 0; column < drawing.columns; ++column) {
+            const std::uint16_t cell = row_cells[column];
+            const bool changed = row_shown[column] != cell && Drawn_Now(cell, attribute);
+            if (!changed && !Cheaper_To_Rewrite(drawing.caps, drawing.look, row_cells, row_shown, column,
+                                                drawing.columns, row, attribute, *state))
+                continue;
+            if (drawing.skip_last && row == state->rows - 1 && column == state->columns - 1) continue;
+            Frame_Move(drawing.caps, column, row, state, out);
+            Put_Cell(drawing.caps, drawing.look, cell, column, state, out);
+            row_shown[column] = cell;
+        }
+    }
 }
 
 }  // namespace
@@ -241,20 +278,31 @@ void Frame_Update(const Terminal_Caps& caps, const Frame_Look& look, const std::
     }
     const int rows = std::min(cell_rows, state->rows);
     const int columns = std::min(cell_columns, state->columns);
-    const bool skip_last = Last_Cell_Scrolls(caps);
-    for (int row = 0; row < rows; ++row) {
-        const std::size_t base = static_cast<std::size_t>(row) * cell_columns;
-        for (int column = 0; column < columns; ++column) {
-            const std::uint16_t cell = cells[base + column];
-            if (state->shown[base + column] == cell &&
-                !Cheaper_To_Rewrite(caps, look, cells + base, state->shown.data() + base, column, columns,
-                                    row, *state))
-                continue;
-            if (skip_last && row == state->rows - 1 && column == state->columns - 1) continue;
-            Frame_Move(caps, column, row, state, out);
-            Put_Cell(caps, look, cell, column, state, out);
-            state->shown[base + column] = cell;
+    const Drawing drawing = {caps, look, cells, cell_columns, columns, rows, Last_Cell_Scrolls(caps)};
+    // Row by row, or one attribute after the other (fewer colour changes
+    // where windows of different colours lie side by side): whichever is
+    // shorter.
+    Frame_State by_rows = *state;
+    std::string by_rows_out;
+    Draw_Changes(drawing, every_attribute, &by_rows, &by_rows_out);
+    Frame_State by_attributes = *state;
+    std::string by_attributes_out;
+    bool first_seen[256] = {};
+    std::uint8_t order[256];
+    int attributes = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        if (state->shown[i] != cells[i] && !first_seen[cells[i] >> 8]) {
+            first_seen[cells[i] >> 8] = true;
+            order[attributes++] = static_cast<std::uint8_t>(cells[i] >> 8);
         }
+    for (int i = 0; i < attributes && by_attributes_out.size() < by_rows_out.size(); ++i)
+        Draw_Changes(drawing, order[i], &by_attributes, &by_attributes_out);
+    if (attributes > 1 && by_attributes_out.size() < by_rows_out.size()) {
+        *state = std::move(by_attributes);
+        *out += by_attributes_out;
+    } else {
+        *state = std::move(by_rows);
+        *out += by_rows_out;
     }
     if (cursor_visible && cursor_column < columns && cursor_row < rows) {
         Frame_Move(caps, cursor_column, cursor_row, state, out);

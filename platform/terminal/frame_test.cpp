@@ -123,6 +123,27 @@ TEST_F(Frame_Test, ShortGapsAreSentAgainRatherThanMovedOver) {
     EXPECT_EQ(Update(), "\rQ\033[8CR") << "a long gap is moved over";
 }
 
+// Two frames side by side in two colours, as when a window opens over its
+// parent: drawing one colour after the other saves a colour change per row.
+TEST_F(Frame_Test, ColumnsOfTwoColoursAreDrawnOneColourAfterTheOther) {
+    Frame_Forget(&state, columns, rows);
+    Update();
+    for (int row = 2; row < 12; ++row) {
+        cells[row * columns + 10] = Cell('|', 0x1E);
+        cells[row * columns + 11] = Cell('|', 0x1F);
+    }
+    std::string out = Update();
+    auto Count = [&](const std::string& part) {
+        std::size_t count = 0;
+        for (std::size_t at = out.find(part); at != std::string::npos; at = out.find(part, at + 1)) ++count;
+        return count;
+    };
+    EXPECT_EQ(Count("\033[93m"), 1u) << ::testing::PrintToString(out);
+    EXPECT_EQ(Count("\033[97m"), 1u) << ::testing::PrintToString(out);
+    EXPECT_EQ(Count("|"), 20u);
+    EXPECT_EQ(Update(), "") << "everything was drawn";
+}
+
 TEST_F(Frame_Test, TheCheapestMoveIsTaken) {
     const struct {
         const char* what;
