@@ -340,7 +340,10 @@ bool Set_Program_Modes() {
     cfmakeraw(&modes);
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
-    return tcsetattr(tty_fd, TCSANOW, &modes) == 0;
+    int result = 0;
+    do result = tcsetattr(tty_fd, TCSANOW, &modes);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 // The terminal's size, each side at most 255; 0 x 0 takes the
@@ -518,11 +521,12 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     Load_Description();
     termios_found = tcgetattr(tty_fd, &found_termios) == 0;
     if (!termios_found) Terminal_Fails("cannot read the terminal's modes");
-    // A program started in a background group waits to be in the
-    // foreground before it takes the terminal.
-    if (controlling_terminal && tcgetpgrp(tty_fd) != getpgrp()) kill(0, SIGTTOU);
     if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     Install_Signal_Handlers();
+    // A program started in a background group stops (as a shell expects
+    // of a job that wants the terminal) until it is in the foreground, and
+    // only then takes the terminal.
+    if (controlling_terminal && tcgetpgrp(tty_fd) != getpgrp()) kill(0, SIGTTOU);
     const char* term = std::getenv("TERM");
     colour_mode = Find_Colour_Mode(term);
     const bool utf8 = Locale_Is_Utf8();

@@ -184,4 +184,23 @@ TEST_F(Terminal_State, AStopGivesTheTerminalBackAndContinuingRepaints) {
     EXPECT_TRUE(Terminal_Restored());
 }
 
+// Started as a background job, the program waits (stopped, as a shell
+// expects of a job that wants the terminal) until it is brought to the
+// foreground, and only then takes the terminal.
+TEST_F(Terminal_State, ABackgroundJobTakesTheTerminalOnlyInTheForeground) {
+    launched_through = {"bash", "-c", "set -m; \"$0\" \"$@\" & sleep 1; fg %1 >/dev/null; exit $?"};
+    Launch(Write(small_script));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(terminal->Wait_Until_Quiet());
+    EXPECT_FALSE(terminal->Alternate_Screen()) << "nothing drawn from the background";
+    EXPECT_TRUE(terminal->Line_Mode_Restored()) << "the modes untouched from the background";
+    ASSERT_TRUE(Shows("Second")) << "drawn once in the foreground";
+    EXPECT_TRUE(terminal->Alternate_Screen());
+    terminal->Type(key::down);
+    ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background));
+    terminal->Type(key::enter);
+    EXPECT_EQ(Launcher_Exit(), 0);
+    EXPECT_TRUE(Terminal_Restored());
+}
+
 }  // namespace
