@@ -2,6 +2,7 @@
 #include "platform/terminal/frame.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -76,37 +77,41 @@ bool Vertical_Move(const Terminal_Caps& caps, int from, int to, std::string* mov
 class Attribute_Change {
 public:
     void Add(const std::string& sequence) {
-        if (sequence.empty()) return;
-        pieces.push_back(sequence);
+        if (!sequence.empty() && count < most_pieces) pieces[count++] = &sequence;
     }
     void Flush(std::string* out) const {
-        std::string merged;
-        for (const std::string& piece : pieces) {
-            std::string parameters;
-            if (!Sgr_Parameters(piece, &parameters)) {
-                for (const std::string& raw : pieces) *out += raw;
-                return;
-            }
-            if (!merged.empty()) merged += ';';
-            merged += parameters;
+        if (count == 0) return;
+        bool mergeable = true;
+        for (int i = 0; i < count && mergeable; ++i) mergeable = Sgr_Parameters(*pieces[i]).data() != nullptr;
+        if (!mergeable) {
+            for (int i = 0; i < count; ++i) out->append(*pieces[i]);
+            return;
         }
-        if (pieces.empty()) return;
         out->append("\033[");
-        out->append(merged);
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) out->push_back(';');
+            std::string_view parameters = Sgr_Parameters(*pieces[i]);
+            if (parameters.empty())
+                out->push_back('0');
+            else
+                out->append(parameters);
+        }
         out->push_back('m');
     }
 
 private:
-    static bool Sgr_Parameters(const std::string& sequence, std::string* parameters) {
-        if (sequence.size() < 3 || sequence.compare(0, 2, "\033[") != 0 || sequence.back() != 'm')
-            return false;
-        *parameters = sequence.substr(2, sequence.size() - 3);
-        for (char c : *parameters)
-            if (!((c >= '0' && c <= '9') || c == ';')) return false;
-        if (parameters->empty()) parameters->assign(1, '0');
-        return true;
+    // The parameters of ESC [ parameters m; a null view when the sequence
+    // has another form.
+    static std::string_view Sgr_Parameters(const std::string& sequence) {
+        if (sequence.size() < 3 || sequence.compare(0, 2, "\033[") != 0 || sequence.back() != 'm') return {};
+        std::string_view parameters(sequence.data() + 2, sequence.size() - 3);
+        for (char c : parameters)
+            if (!((c >= '0' && c <= '9') || c == ';')) return {};
+        return parameters.empty() ? std::string_view(sequence.data() + 2, 0) : parameters;
     }
-    std::vector<std::string> pieces;
+    static constexpr int most_pieces = 8;
+    const std::string* pieces[most_pieces] = {};
+    int count = 0;
 };
 
 void Change_Pen(const Terminal_Caps& caps, const Pen& wanted, Frame_State* state, std::string* out) {
@@ -178,6 +183,9 @@ void Show_Cursor(const Terminal_Caps& caps, bool visible, Frame_State* state, st
 // sent again when that costs fewer bytes than moving over them: they need
 // the pen and the character set already selected.
 constexpr int longest_rewritten_gap = 4;
+
+// Updates longer than this are not tried one attribute after the other.
+constexpr std::size_t most_bytes_drawn_by_attribute = 2048;
 
 // Draws only the cells of one attribute byte, or all of them.
 constexpr int every_attribute = -1;
@@ -285,7 +293,6 @@ void Frame_Update(const Terminal_Caps& caps, const Frame_Look& look, const std::
     Frame_State by_rows = *state;
     std::string by_rows_out;
     Draw_Changes(drawing, every_attribute, &by_rows, &by_rows_out);
-    Frame_State by_attributes = *state;
     std::string by_attributes_out;
     bool first_seen[256] = {};
     std::uint8_t order[256];
@@ -295,9 +302,14 @@ void Frame_Update(const Terminal_Caps& caps, const Frame_Look& look, const std::
             first_seen[cells[i] >> 8] = true;
             order[attributes++] = static_cast<std::uint8_t>(cells[i] >> 8);
         }
-    for (int i = 0; i < attributes && by_attributes_out.size() < by_rows_out.size(); ++i)
+    // A whole screen is drawn row by row: its colours change along every
+    // row anyway.
+    const bool worth_trying = attributes > 1 && by_rows_out.size() < most_bytes_drawn_by_attribute;
+    Frame_State by_attributes;
+    if (worth_trying) by_attributes = *state;
+    for (int i = 0; worth_trying && i < attributes && by_attributes_out.size() < by_rows_out.size(); ++i)
         Draw_Changes(drawing, order[i], &by_attributes, &by_attributes_out);
-    if (attributes > 1 && by_attributes_out.size() < by_rows_out.size()) {
+    if (worth_trying && by_attributes_out.size() < by_rows_out.size()) {
         *state = std::move(by_attributes);
         *out += by_attributes_out;
     } else {
