@@ -395,7 +395,9 @@ void Resume_Terminal() {
     Repaint();
 }
 
-// A new size: the machine takes it when the program next waits.
+// A new size: the machine takes it when the program next waits, and the
+// whole screen goes out with the next frame, which the program draws at
+// the new size.
 void Check_Size() {
     resized = 0;
     int columns = 0, rows = 0;
@@ -404,7 +406,6 @@ void Check_Size() {
     Forget_Screen(columns, rows);
     Machine_Resize(static_cast<std::uint8_t>(std::min(columns, largest_side)),
                    static_cast<std::uint8_t>(std::min(rows, largest_side)));
-    Terminal_Show();
 }
 
 // What the signal handlers asked for.
