@@ -205,20 +205,6 @@ int Terminal::Wait_For_Exit(std::chrono::milliseconds limit) {
     return -1;
 }
 
-int Terminal::Wait_For_Exit_Not_Reading(std::chrono::milliseconds limit) {
-    if (exit_status >= 0) return exit_status;
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child) {
-            exit_status = status;
-            return status;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-}
-
 void Terminal::Write_Input(const std::string& bytes) { Write_All(master, bytes.data(), bytes.size()); }
 
 void Terminal::Write_From_Elsewhere(const std::string& bytes) {

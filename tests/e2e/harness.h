@@ -52,9 +52,6 @@ public:
     // Waits for the program to end; returns its exit status (as waitpid
     // gives it) or -1 when it is still running when the time runs out.
     int Wait_For_Exit(std::chrono::milliseconds limit = std::chrono::seconds(5));
-    // The same without reading anything the program writes: a terminal
-    // that has stopped reading.
-    int Wait_For_Exit_Not_Reading(std::chrono::milliseconds limit);
 
     void Type(const std::string& bytes);   // raw bytes as the keyboard sends them
     // Typed bytes, without reading what the program writes.

@@ -167,12 +167,14 @@ TEST_F(Terminal_State, CtrlLRepaintsWhatABackgroundJobWroteOver) {
     terminal->Write_From_Elsewhere("\x1b[8;12Hjob output\r\nmore of it");
     ASSERT_TRUE(Shows("job output"));
     ASSERT_TRUE(terminal->Wait_Until_Quiet());
-    EXPECT_TRUE(terminal->Wait_For("more of it", std::chrono::milliseconds(0))) << "no key repaints on its own";
+    EXPECT_TRUE(terminal->Wait_For("more of it", std::chrono::milliseconds(0)))
+        << "no key repaints on its own";
     terminal->Type("\x0c");
     ASSERT_TRUE(terminal->Wait_Until([&] { return terminal->Screen_Text() == before; }))
         << "every cell as it was";
     terminal->Type(key::down);
-    ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background)) << "Ctrl-L is no key of the menu";
+    ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background))
+        << "Ctrl-L is no key of the menu";
 }
 
 TEST_F(Terminal_State, TermEndsTheProgramAtOnceWhileTheTerminalDoesNotRead) {
@@ -185,12 +187,27 @@ TEST_F(Terminal_State, TermEndsTheProgramAtOnceWhileTheTerminalDoesNotRead) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     pid_t program = Menu_Program(terminal->Child());
     ASSERT_GT(program, 0);
-    auto sent = std::chrono::steady_clock::now();
+    // /proc/PID/syscall names the call the process waits in: a write (1),
+    // or the poll (7) on the terminal alone (one descriptor) that waits for
+    // it to take more; waiting for input polls two.
+    std::ifstream waiting_in("/proc/" + std::to_string(program) + "/syscall");
+    std::string call, descriptors, count;
+    waiting_in >> call >> descriptors >> count;
+    EXPECT_TRUE(call == "1" || (call == "7" && count == "0x1"))
+        << "the program waits for the terminal to take its output: " << call << " " << count;
+    const auto sent = std::chrono::steady_clock::now();
     kill(program, SIGTERM);
-    int status = terminal->Wait_For_Exit_Not_Reading(std::chrono::seconds(3));
-    EXPECT_EQ(Exit_Code(status), 143);
+    auto Ended = [&] {
+        char state = Process_State(program);
+        return state == 0 || state == 'Z';
+    };
+    while (!Ended() && std::chrono::steady_clock::now() - sent < std::chrono::seconds(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(Ended());
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1)) << "the last writes gave up";
     EXPECT_TRUE(terminal->Line_Mode_Restored()) << "the modes come back without waiting for the output";
+    // Once the terminal reads again, the launcher passes the signal on.
+    EXPECT_EQ(Launcher_Exit(), 143);
 }
 
 TEST_F(Terminal_State, AStopGivesTheTerminalBackAndContinuingRepaints) {
@@ -207,7 +224,8 @@ TEST_F(Terminal_State, AStopGivesTheTerminalBackAndContinuingRepaints) {
     EXPECT_TRUE(Terminal_Restored());
     EXPECT_TRUE(terminal->Wait_Until([&] { return Process_State(program) == 'T'; })) << "stopped";
     kill(program, SIGCONT);
-    ASSERT_TRUE(terminal->Wait_Until([&] { return terminal->Alternate_Screen() && terminal->Mouse_Mode() == 3; }))
+    ASSERT_TRUE(
+        terminal->Wait_Until([&] { return terminal->Alternate_Screen() && terminal->Mouse_Mode() == 3; }))
         << "the modes come back";
     ASSERT_TRUE(terminal->Wait_Until([&] { return terminal->Screen_Text() == before; })) << "repainted";
     EXPECT_FALSE(terminal->Line_Mode_Restored());
