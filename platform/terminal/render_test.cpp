@@ -31,7 +31,7 @@ TEST(Terminal_Render, AttributesInEachColourMode) {
         Colour_Mode mode;
         const char* expected;
     } cases[] = {
-        // DOS blue is curses colour 4, DOS red curses 1, brown (6) curses 3.
+        // DOS blue is ANSI colour 4, DOS red ANSI 1, brown (6) ANSI 3.
         {0x1F, COLOURS_16, "fg 15 bg 4"},
         {0x14, COLOURS_16, "fg 1 bg 4"},
         {0x3E, COLOURS_16, "fg 11 bg 6"},

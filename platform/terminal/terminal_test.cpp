@@ -446,7 +446,7 @@ TEST(Terminal_Device, KeysArriveAsBiosCodes) {
         EXPECT_EQ(terminal.Next_Report(), std::string("key ") + c.reports)
             << "typed " << ::testing::PrintToString(c.typed);
     }
-    // Escape alone arrives at once, not after the usual second of curses.
+    // Escape alone arrives within the short wait for the rest of a sequence.
     auto typed = Clock::now();
     terminal.Type("\x1b");
     EXPECT_EQ(terminal.Next_Report(), "key 1B 00");
