@@ -76,6 +76,9 @@ void Machine_Push_Key(std::uint8_t char_code, std::uint8_t scan_code);
 bool Machine_Keys_Waiting();
 // The pointer is now over a cell with these buttons (bit 0 left, bit 1 right).
 void Machine_Mouse_Cell(std::uint8_t column, std::uint8_t row, std::uint8_t buttons);
+// The workstation's connection is the local login (Posix_Connections),
+// looked up when the network client is first used.
+void Machine_Use_Local_Login();
 // The network connections (the first is the default); devices fill them.
 extern std::vector<Net_Connection> machine_connections;  // platform/machine.cpp
 extern bool machine_logged_out;                           // platform/machine.cpp

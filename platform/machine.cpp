@@ -24,6 +24,12 @@ std::vector<Net_Connection> machine_connections;
 bool machine_logged_out = false;
 
 namespace {
+// The local login waits to be looked up until the network client is used:
+// most scripts never ask who is logged in.
+bool local_login_pending = false;
+}  // namespace
+
+namespace {
 
 const Device* device = nullptr;
 bool device_open = false;
@@ -195,6 +201,7 @@ void Machine_Start(Code_Page page, const Device* chosen) {
     mouse_changed = program_polled = false;
     machine_logged_out = false;
     machine_connections.clear();
+    local_login_pending = false;
     cursor_column = cursor_row = 0;
     cursor_shape_top = 6;
     cursor_shape_bottom = 7;
@@ -599,7 +606,14 @@ constexpr std::uint16_t nw_no_connection = 0x880F;
 constexpr std::uint16_t nw_invalid_connection = 0x8801;
 constexpr std::uint16_t nw_no_such_member = 0x89EA;
 
+void Look_Up_Local_Login() {
+    if (!local_login_pending) return;
+    local_login_pending = false;
+    Posix_Connections(&machine_connections);
+}
+
 const Net_Connection* Connection(std::uint16_t handle) {
+    Look_Up_Local_Login();
     if (machine_logged_out || handle == 0 || handle > machine_connections.size()) return nullptr;
     return &machine_connections[handle - 1];
 }
@@ -620,6 +634,7 @@ bool Same_Letters(const std::string& a, const char* b) {
 std::uint16_t NWCallsInit(void*, void*) { return 0; }
 
 std::uint16_t NWGetDefaultConnectionID(std::uint16_t* connection_handle) {
+    Look_Up_Local_Login();
     if (machine_logged_out || machine_connections.empty()) return nw_no_connection;
     *connection_handle = 1;
     return 0;
@@ -627,6 +642,7 @@ std::uint16_t NWGetDefaultConnectionID(std::uint16_t* connection_handle) {
 
 std::uint16_t NWGetConnectionHandle(const char* server_name, std::uint16_t, std::uint16_t* connection_handle,
                                     void*) {
+    Look_Up_Local_Login();
     if (machine_logged_out || !server_name) return nw_no_connection;
     for (std::size_t i = 0; i < machine_connections.size(); ++i)
         if (machine_connections[i].server == server_name) {
@@ -667,6 +683,8 @@ std::uint16_t NWIsObjectInSet(std::uint16_t connection_handle, const char* objec
 }
 
 // ------------------------------------------------ services of the machine for devices
+
+void Machine_Use_Local_Login() { local_login_pending = true; }
 
 std::uint8_t Machine_Columns() { return columns; }
 std::uint8_t Machine_Rows() { return rows; }
