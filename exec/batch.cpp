@@ -30,10 +30,18 @@ namespace {
 
 constexpr std::uint8_t work_room = 140;
 constexpr char not_found_mark = static_cast<char>(0xFF);
+// Host text takes up to four bytes for a character of program text.
+constexpr std::size_t host_name_room = work_room * 4;
+constexpr std::size_t host_value_room = work_room * 4;
 
 // A line as stored in the item, with the program variables in place of
-// their references; every other reference is left for the shell.
-void Write_Line(Shell_Text& shell, const char* text) {
+// their references; every other reference is left for the shell. A line
+// that lost a character on its way in is written from the host's own text,
+// with the values in host text too.
+void Write_Line(Shell_Text& shell, const Linked_Text* line) {
+    const char* host_text = Host_Text_Of(line);
+    const char* text = host_text ? host_text : line->text;
+    Platform_Write_As_Host(shell.file, host_text != nullptr);
     char value[work_room];
     const char* walk = text;
     while (*walk) {
@@ -41,15 +49,19 @@ void Write_Line(Shell_Text& shell, const char* text) {
         if (slot >= 0 && Get_VX_Var(walk, value, work_room)) {
             const char* closing = std::strchr(walk + 1, '%');
             walk = closing ? closing + 1 : walk + std::strlen(walk);
+            char host_value[host_value_room];
+            const char* put = value;
+            if (host_text && Platform_Host_Text(value, host_value, sizeof host_value)) put = host_value;
             if (vars[slot].typed)
-                Shell_Put_Typed(&shell, static_cast<std::uint8_t>(slot + 1), value, walk);
+                Shell_Put_Typed(&shell, static_cast<std::uint8_t>(slot + 1), put, walk);
             else
-                for (const char* c = value; *c; ++c) Shell_Put_Plain(&shell, *c);
+                for (const char* c = put; *c; ++c) Shell_Put_Plain(&shell, *c);
             continue;
         }
         Shell_Put_Plain(&shell, *walk++);
     }
     Shell_End_Line(&shell);
+    Platform_Write_As_Host(shell.file, false);
 }
 
 // Every typed value, in slot order, whether or not a line refers to it.
@@ -64,7 +76,7 @@ void Write_Typed_Values(Dos_File* file) {
 [[noreturn]] void Handoff_Failed(const char* path) {
     // The report names the file as it names a script; the name must
     // outlive this call.
-    static char reported[work_room];
+    static char reported[host_name_room];
     std::snprintf(reported, sizeof reported, "%s", path);
     current_file = reported;
     line_count = 0;
@@ -81,6 +93,8 @@ void Write_Typed_Values(Dos_File* file) {
 // The header and two letters for every open window: its selected item's
 // number and how its last item was chosen, each plus 64.
 void Write_First_Line(Dos_File* file) {
+    // The window path is bytes, not text.
+    Platform_Write_As_Host(file, true);
     Platform_Write(file, batch_header, std::strlen(batch_header));
     if (win_index != 255) {
         for (int slot = 0; slot <= win_index && slot < window_slots; ++slot) {
@@ -91,6 +105,7 @@ void Write_First_Line(Dos_File* file) {
         }
     }
     Platform_Write(file, "\n", 1);
+    Platform_Write_As_Host(file, false);
 }
 
 }  // namespace
@@ -100,8 +115,8 @@ void Make_Batch() {
     char work[work_room];
     Find_Env_Var("%t%", work, work_room);
     if (work[0] == not_found_mark) Critical_Error(message_unable_to_open_file);
-    char path[work_room];
-    std::memcpy(path, work, sizeof path);
+    char path[host_name_room];
+    if (!Platform_Host_Text(work, path, sizeof path)) Handoff_Failed(work);
     Dos_File* file = Platform_Create(path);
     if (!file) Handoff_Failed(path);
     Write_First_Line(file);
@@ -122,7 +137,7 @@ void Make_Batch() {
         // The expected password never reaches the file.
         case line_password:
         case line_endif: break;
-        default: Write_Line(shell, current_text->text);
+        default: Write_Line(shell, current_text);
         }
         if (current_text) current_text = current_text->next_line;
     }

@@ -3,7 +3,12 @@
 // file named by VX_REPLAY_OUT (standard error when unset). Every line of the
 // script is checked when the device opens, so a mistyped line stops the run
 // at once with its line number instead of part-way through a scenario.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -551,13 +556,22 @@ void Read_Line(std::string_view text, int line, bool input_seen, std::uint8_t* c
     }
 }
 
+// Only a regular file is a replay: a FIFO would block the opening, and a
+// device such as /dev/zero would never end.
 bool Read_File(const char* name, std::string* text) {
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file) return false;
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool good = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    int flags = good ? fcntl(fd, F_GETFL) : -1;
+    good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text->append(buffer, n);
-    bool good = !std::ferror(file);
-    std::fclose(file);
+    for (ssize_t n; good && (n = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        good = n > 0;
+        if (good) text->append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
     return good;
 }
 

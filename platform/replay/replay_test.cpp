@@ -1,5 +1,6 @@
 // The replay device: its lines, the keys and mouse changes it hands out one
 // wait at a time, the clock, disks and network it describes, and its dumps.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -412,6 +413,19 @@ TEST_F(Replay_Test, AReplayFileThatCannotBeReadEndsTheRun) {
     unlink(replay_name.c_str());
     EXPECT_EQ(Exit_Code_Of([] { Machine_Start(CODE_PAGE_437, &replay_device); }), 125);
     EXPECT_EQ(Output(), "replay: cannot read " + replay_name + "\n");
+}
+
+// A device would never end and a FIFO without a writer would block the
+// opening: only a regular file is a replay.
+TEST_F(Replay_Test, OnlyARegularFileIsAReplay) {
+    std::string fifo = directory + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {std::string("/dev/zero"), fifo, directory}) {
+        setenv("VX_REPLAY", name.c_str(), 1);
+        EXPECT_EQ(Exit_Code_Of([] { Machine_Start(CODE_PAGE_437, &replay_device); }), 125) << name;
+        EXPECT_EQ(Output(), "replay: cannot read " + name + "\n");
+    }
+    unlink(fifo.c_str());
 }
 
 }  // namespace

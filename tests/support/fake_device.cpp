@@ -74,7 +74,7 @@ const Device fake_device = {Fake_Open,       Fake_Show,           Fake_Poll, Fak
 
 }  // namespace
 
-void Start_Fake_Device(std::uint8_t columns, std::uint8_t rows, std::uint8_t mode) {
+void Start_Fake_Device(std::uint8_t columns, std::uint8_t rows, std::uint8_t mode, Code_Page code_page) {
     fake_columns = columns;
     fake_rows = rows;
     fake_mode = mode;
@@ -82,7 +82,7 @@ void Start_Fake_Device(std::uint8_t columns, std::uint8_t rows, std::uint8_t mod
     fake_clock = start_clock;
     fake_disks.clear();
     fake_equipment = 0;
-    Machine_Start(CODE_PAGE_437, &fake_device);
+    Machine_Start(code_page, &fake_device);
 }
 
 void Fake_Queue(const Fake_Input& input) { fake_input.push_back(input); }
