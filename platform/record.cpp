@@ -40,9 +40,11 @@ constexpr std::uint8_t left_button = 1, right_button = 2;
 constexpr std::uint8_t last_drive = 26;
 constexpr int max_diskette_drives = 2;
 constexpr int minutes_per_day = 24 * 60;
+// The most minutes one "minute" line of a replay moves the clock on.
+constexpr long max_minute_step = 100000000;
 
 struct Held_Line {
-    std::string text;   // without the line end
+    std::string text;     // without the line end
     bool typing = false;  // a "type" line that takes the next typed character
     bool press = false;   // a "mouse" line of one button pressed, which a release makes a "click"
 };
@@ -89,7 +91,8 @@ void Stop_Recording() {
 bool Write_At(const std::string& bytes, std::uint64_t offset) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t written = pwrite(record_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        ssize_t written =
+            pwrite(record_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         done += static_cast<std::size_t>(written);
@@ -197,7 +200,9 @@ Record_Clock_State Host_Clock() {
 }
 
 // 0 Sunday .. 6 Saturday (day number 0 is a Wednesday).
-int Day_Of_Week(int year, int month, int day) { return static_cast<int>((Day_Number(year, month, day) + 3) % 7); }
+int Day_Of_Week(int year, int month, int day) {
+    return static_cast<int>((Day_Number(year, month, day) + 3) % 7);
+}
 
 // A reading of the device's clock in the year nearest the host's whose
 // calendar gives the date the day of the week the device gave it (a
@@ -311,7 +316,9 @@ void Write_Launch_Headers() {
 }
 
 // A word of a netware line: no blank can stand in one.
-bool Net_Word(const std::string& word) { return !word.empty() && word.find_first_of(" \t") == std::string::npos; }
+bool Net_Word(const std::string& word) {
+    return !word.empty() && word.find_first_of(" \t") == std::string::npos;
+}
 
 void Write_Machine_Lines() {
     Append_Line("screen " + std::to_string(Machine_Columns()) + " " + std::to_string(Machine_Rows()));
@@ -332,7 +339,8 @@ void Write_Machine_Lines() {
 // ---------------------------------------------------------------- keys
 
 bool Types_A_Character(std::uint8_t char_code) {
-    return char_code != 0 && char_code != enter_char && char_code != escape_char && char_code != backspace_char;
+    return char_code != 0 && char_code != enter_char && char_code != escape_char &&
+           char_code != backspace_char;
 }
 
 // The key joins the "type" line at the end, or starts one.
@@ -359,8 +367,7 @@ void Mask_Key(Recent_Key& key) {
     } else {
         text.replace(key.begin, key.length, "X");
         for (Recent_Key& other : recent_keys)
-            if (other.line == key.line && other.begin > key.begin)
-                other.begin = other.begin - key.length + 1;
+            if (other.line == key.line && other.begin > key.begin) other.begin = other.begin - key.length + 1;
     }
     key.length = 1;
     key.types = false;
@@ -385,8 +392,9 @@ void Record_Start() {
     if (record_fd < 0) return;
     Record_Clock_State now = Host_Clock();
     char stamp[80];
-    std::snprintf(stamp, sizeof stamp, "# A session recorded %04d-%02d-%02d %02d:%02d: one process, as a replay.",
-                  now.year, now.month, now.day, now.hour, now.minute);
+    std::snprintf(stamp, sizeof stamp,
+                  "# A session recorded %04d-%02d-%02d %02d:%02d: one process, as a replay.", now.year,
+                  now.month, now.day, now.hour, now.minute);
     Append_Line(stamp);
     Write_Launch_Headers();
     Write_Machine_Lines();
@@ -465,13 +473,14 @@ void Record_Clock(const Clock_Reading& now) {
     if (seen.month < recorded_clock.month) ++seen.year;
     long minutes = Minute_Number(seen) - Minute_Number(recorded_clock);
     if (minutes == 0) return;
-    if (minutes > 0) {
+    if (minutes > 0 && minutes <= max_minute_step) {
         recorded_clock = seen;
         Append_Input(Held_Line{minutes == 1 ? "minute" : "minute " + std::to_string(minutes)});
         return;
     }
-    // The clock went back (a change of time zone, or set by hand): the
-    // replay sets it, and a minute of none wakes the program as the turn did.
+    // The clock went back (a change of time zone, or set by hand) or leapt
+    // too far: the replay sets it, and a minute of none wakes the program
+    // as the turn did.
     recorded_clock = With_Year(now);
     Append_Input(Held_Line{Clock_Line(recorded_clock)});
     Append_Input(Held_Line{"minute 0"});

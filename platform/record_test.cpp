@@ -1,6 +1,8 @@
 // The recorder: a session recorded on one device and replayed on the replay
 // device shows the program the same keys, pointer, clock and answers; the
 // files it makes; what a masked entry leaves in them.
+#include "platform/record.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 
 #include "platform/device.h"
 #include "platform/platform.h"
-#include "platform/record.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -86,13 +87,15 @@ std::vector<std::string> Run_Program() {
         for (;;) {
             std::uint16_t x = 0, y = 0, buttons = 0;
             Platform_Mouse_State(&x, &y, &buttons);
-            Note("pointer " + std::to_string(x / 8) + "," + std::to_string(y / 8) + " " + std::to_string(buttons),
+            Note("pointer " + std::to_string(x / 8) + "," + std::to_string(y / 8) + " " +
+                     std::to_string(buttons),
                  &pointer);
             std::uint8_t hour = 0, minute = 0, day_of_week = 0, month = 0, day = 0;
             Platform_Time_Of_Day(&hour, &minute);
             Platform_Date(&day_of_week, &month, &day);
             char time[40];
-            std::snprintf(time, sizeof time, "clock %d %02d-%02d %02d:%02d", day_of_week, month, day, hour, minute);
+            std::snprintf(time, sizeof time, "clock %d %02d-%02d %02d:%02d", day_of_week, month, day, hour,
+                          minute);
             Note(time, &clock);
             if (!Platform_Key_Waiting()) continue;
             std::uint8_t character = Platform_Read_Key();
@@ -113,11 +116,11 @@ TEST_F(Record_Test, ARecordedSessionReplaysAsTheProgramSawIt) {
     // Keys as the terminal gives them: each character with its key's scan
     // code, and the scan codes of the extended keys.
     const std::uint8_t keys[][2] = {
-        {'a', 0x1E},  {'Z', 0x2C}, {'7', 0x08},  {' ', 0x39},  {'#', 0x04},  {'"', 0x28},  {0x82, 0},
-        {0xC4, 0},    {0x0D, 0x1C}, {0x1B, 0x01}, {0x09, 0x0F}, {0x08, 0x0E}, {0x01, 0x1E}, {0x0A, 0x1C},
-        {0, 0x48},    {0, 0x50},   {0, 0x4B},    {0, 0x4D},    {0, 0x47},    {0, 0x4F},    {0, 0x49},
-        {0, 0x51},    {0, 0x52},   {0, 0x53},    {0, 0x3B},    {0, 0x44},    {0, 0x56},    {0, 0x62},
-        {0, 0x71},    {0, 0x2D},   {0, 0x78},    {0, 0x81},    {'b', 0x30},
+        {'a', 0x1E}, {'Z', 0x2C},  {'7', 0x08},  {' ', 0x39},  {'#', 0x04},  {'"', 0x28},  {0x82, 0},
+        {0xC4, 0},   {0x0D, 0x1C}, {0x1B, 0x01}, {0x09, 0x0F}, {0x08, 0x0E}, {0x01, 0x1E}, {0x0A, 0x1C},
+        {0, 0x48},   {0, 0x50},    {0, 0x4B},    {0, 0x4D},    {0, 0x47},    {0, 0x4F},    {0, 0x49},
+        {0, 0x51},   {0, 0x52},    {0, 0x53},    {0, 0x3B},    {0, 0x44},    {0, 0x56},    {0, 0x62},
+        {0, 0x71},   {0, 0x2D},    {0, 0x78},    {0, 0x81},    {'b', 0x30},
     };
     Fake_Clock(23, 58, 3, 12, 31);
     Fake_Disk(3, 5000000);
@@ -155,7 +158,8 @@ TEST_F(Record_Test, KeysNoReplayLineGivesAreNotedWithoutTheirCharacter) {
     Record_Start();
     Run_Program();
     std::string recording = Recorded();
-    EXPECT_NE(recording.find("# a key no replay line gives: scan code 85h\n"), std::string::npos) << recording;
+    EXPECT_NE(recording.find("# a key no replay line gives: scan code 85h\n"), std::string::npos)
+        << recording;
     EXPECT_NE(recording.find("# a character no replay line gives\ntype q\n"), std::string::npos) << recording;
 }
 
@@ -241,7 +245,8 @@ TEST_F(Record_Test, EachProcessMakesTheNextFreeFileForItsUserAlone) {
     ASSERT_EQ(stat((base + ".3").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     std::string recording = Recorded(3);
-    EXPECT_NE(recording.find("\nscreen 80 25\nmode 3\nclock 2026-01-05 09:00\n"), std::string::npos) << recording;
+    EXPECT_NE(recording.find("\nscreen 80 25\nmode 3\nclock 2026-01-05 09:00\n"), std::string::npos)
+        << recording;
     EXPECT_NE(recording.find("\n#! exit: 0\n"), std::string::npos) << recording;
 }
 

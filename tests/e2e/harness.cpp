@@ -125,10 +125,11 @@ void Terminal::Start(const std::vector<std::string>& argv,
         setenv("LANG", "C.UTF-8", 1);
         // Nothing of the test runner's own terminal and settings leaks in.
         for (const char* name : {"LC_ALL",        "LC_CTYPE",  "LC_MESSAGES", "NO_COLOR",  "VX_REPLAY",
-                                 "VX_REPLAY_OUT", "VX_RECORD", "VX_CURSOR", "VXEDITION",   "VXNET",     "VXENV",
+                                 "VX_REPLAY_OUT", "VX_CURSOR", "VXEDITION",   "VXNET",     "VXENV",
                                  "VORLIX",        "t",         "T",           "COLUMNS",   "LINES",
                                  "TMUX",          "STY",       "MAKELEVEL",   "MAKEFLAGS", "MFLAGS"})
             unsetenv(name);
+        unsetenv("VX_RECORD");
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
         std::vector<char*> args;

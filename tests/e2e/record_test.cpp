@@ -81,8 +81,8 @@ struct Snapshot {
 };
 
 Snapshot Take_Snapshot(const Terminal& terminal) {
-    Snapshot snapshot{terminal.Columns(), terminal.Rows(), terminal.Cursor_Column(), terminal.Cursor_Row(),
-                      terminal.Cursor_Visible(), {}};
+    Snapshot snapshot{terminal.Columns(),    terminal.Rows(),           terminal.Cursor_Column(),
+                      terminal.Cursor_Row(), terminal.Cursor_Visible(), {}};
     for (int row = 0; row < snapshot.rows; ++row)
         for (int column = 0; column < snapshot.columns; ++column)
             snapshot.cells.push_back(terminal.Cell(column, row));
@@ -98,8 +98,8 @@ protected:
     // first start.
     void Start_Recording(const std::string& script, int columns = 80, int rows = 25) {
         terminal = std::make_unique<Terminal>(columns, rows);
-        terminal->Start({Program_Path(), script}, {{"t", dir.Path() + "/MENU.TMP"}, {"VX_RECORD", Record_Base()}},
-                        dir.Path());
+        terminal->Start({Program_Path(), script},
+                        {{"t", dir.Path() + "/MENU.TMP"}, {"VX_RECORD", Record_Base()}}, dir.Path());
     }
 
     // Runs the edition on the replay device with a recording, as its header
@@ -162,12 +162,14 @@ protected:
         Dump dump;
         if (!Last_Dump(output, &dump)) return ::testing::AssertionFailure() << "no dump in:\n" << output;
         if (dump.columns != shown.columns || dump.rows != shown.rows)
-            return ::testing::AssertionFailure() << "the replay's screen is " << dump.columns << "x" << dump.rows;
+            return ::testing::AssertionFailure()
+                   << "the replay's screen is " << dump.columns << "x" << dump.rows;
         std::ostringstream differences;
         int count = 0;
         for (int row = 0; row < dump.rows; ++row)
             for (int column = 0; column < dump.columns; ++column) {
-                const Terminal_Cell& cell = shown.cells[static_cast<std::size_t>(row * shown.columns + column)];
+                const Terminal_Cell& cell =
+                    shown.cells[static_cast<std::size_t>(row * shown.columns + column)];
                 std::string glyph = cell.glyph.empty() ? " " : cell.glyph;
                 int attribute = std::stoi(dump.attributes[row].substr(2 * column, 2), nullptr, 16);
                 const std::string& wanted = dump.glyphs[row][column];
@@ -180,10 +182,11 @@ protected:
                                 << "\" attribute " << dump.attributes[row].substr(2 * column, 2);
             }
         if (count > 0)
-            return ::testing::AssertionFailure() << count << " cells differ:" << differences.str() << "\nthe replay:\n"
-                                                 << output;
-        if (dump.shown != shown.cursor_visible ||
-            (dump.shown && (dump.cursor_column != shown.cursor_column || dump.cursor_row != shown.cursor_row)))
+            return ::testing::AssertionFailure()
+                   << count << " cells differ:" << differences.str() << "\nthe replay:\n"
+                   << output;
+        if (dump.shown != shown.cursor_visible || (dump.shown && (dump.cursor_column != shown.cursor_column ||
+                                                                  dump.cursor_row != shown.cursor_row)))
             return ::testing::AssertionFailure() << "the replay's cursor is " << dump.cursor_column << ","
                                                  << dump.cursor_row << (dump.shown ? " shown" : " hidden");
         return ::testing::AssertionSuccess();
@@ -271,7 +274,8 @@ TEST_F(Recording, EachProcessUnderTheLauncherHasItsFileAndTheReEntryReplays) {
     EXPECT_EQ(Header(first, "#! env: t="), "MENU.TMP") << first;
     EXPECT_EQ(Header(first, "#! exit: "), "0") << first;
     EXPECT_EQ(Header(second, "#! env: t="), "MENU.BAT") << second;
-    EXPECT_TRUE(Holds(second, "\n#! file: MENU.BAT crlf raw\n#| @REM   Temporary file for Vorlix :")) << second;
+    EXPECT_TRUE(Holds(second, "\n#! file: MENU.BAT crlf raw\n#| @REM   Temporary file for Vorlix :"))
+        << second;
     EXPECT_TRUE(Recorded(3).empty()) << "one file per process";
 
     // The first process, replayed, hands off the window path the second
@@ -293,13 +297,15 @@ TEST_F(Recording, APasswordIsRecordedAsXsAndItsReplayIsRefused) {
         SCOPED_TRACE(entry.name);
         std::filesystem::remove_all(dir.Path() + "/replay");
         for (const auto& file : std::filesystem::directory_iterator(dir.Path()))
-            if (file.path().filename().string().rfind("session.", 0) == 0) std::filesystem::remove(file.path());
-        Start_Recording(Write("%Main,10,5\n"
-                              "Payroll\n"
-                              " #password Secret\n"
-                              " echo paid\n"
-                              "Leave\n"
-                              " #exit\n"));
+            if (file.path().filename().string().rfind("session.", 0) == 0)
+                std::filesystem::remove(file.path());
+        Start_Recording(
+            Write("%Main,10,5\n"
+                  "Payroll\n"
+                  " #password Secret\n"
+                  " echo paid\n"
+                  "Leave\n"
+                  " #exit\n"));
         ASSERT_TRUE(Shows("Payroll"));
         ASSERT_TRUE(terminal->Wait_Until_Quiet());
         if (entry.typed_ahead) {
