@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -57,7 +56,7 @@ struct Recent_Key {
     bool types;                 // a key a masked entry would take as a character
 };
 
-struct Record_Clock_State {
+struct Calendar_Time {
     int year, month, day, hour, minute;
 };
 
@@ -76,7 +75,7 @@ bool batch_open = false;
 std::size_t answer_at = 0;
 std::vector<Recent_Key> recent_keys;
 bool masking = false;
-Record_Clock_State recorded_clock{};
+Calendar_Time recorded_clock{};
 // What the replay's machine answers so far: every drive fails at first.
 std::array<Disk_State, last_drive + 1> recorded_disks{};
 int recorded_diskettes = 0;
@@ -188,11 +187,11 @@ long Day_Number(int year, int month, int day) {
     return era * 146097 + of_era * 365 + of_era / 4 - of_era / 100 + of_year;
 }
 
-long Minute_Number(const Record_Clock_State& clock) {
+long Minute_Number(const Calendar_Time& clock) {
     return Day_Number(clock.year, clock.month, clock.day) * minutes_per_day + clock.hour * 60 + clock.minute;
 }
 
-Record_Clock_State Host_Clock() {
+Calendar_Time Host_Clock() {
     std::time_t seconds = std::time(nullptr);
     std::tm local{};
     localtime_r(&seconds, &local);
@@ -208,8 +207,8 @@ int Day_Of_Week(int year, int month, int day) {
 // calendar gives the date the day of the week the device gave it (a
 // replay takes the day of the week from the date). The weekdays of a date
 // repeat within 28 years.
-Record_Clock_State With_Year(const Clock_Reading& now) {
-    Record_Clock_State clock{Host_Clock().year, now.month, now.day, now.hour, now.minute};
+Calendar_Time With_Year(const Clock_Reading& now) {
+    Calendar_Time clock{Host_Clock().year, now.month, now.day, now.hour, now.minute};
     constexpr int calendar_cycle = 28;
     for (int distance = 0; distance <= calendar_cycle; ++distance)
         for (int year : {clock.year - distance, clock.year + distance})
@@ -221,14 +220,14 @@ Record_Clock_State With_Year(const Clock_Reading& now) {
     return clock;
 }
 
-Record_Clock_State Device_Clock() {
+Calendar_Time Device_Clock() {
     Clock_Reading now{};
     Platform_Time_Of_Day(&now.hour, &now.minute);
     Platform_Date(&now.day_of_week, &now.month, &now.day);
     return With_Year(now);
 }
 
-std::string Clock_Line(const Record_Clock_State& clock) {
+std::string Clock_Line(const Calendar_Time& clock) {
     char text[40];
     std::snprintf(text, sizeof text, "clock %04d-%02d-%02d %02d:%02d", clock.year, clock.month, clock.day,
                   clock.hour, clock.minute);
@@ -390,7 +389,7 @@ void Record_Start() {
     recorded_clock = Device_Clock();
     record_fd = Create_Record_File(base);
     if (record_fd < 0) return;
-    Record_Clock_State now = Host_Clock();
+    Calendar_Time now = Host_Clock();
     char stamp[80];
     std::snprintf(stamp, sizeof stamp,
                   "# A session recorded %04d-%02d-%02d %02d:%02d: one process, as a replay.", now.year,
@@ -465,7 +464,7 @@ void Record_Resize(std::uint8_t columns, std::uint8_t rows) {
 
 void Record_Clock(const Clock_Reading& now) {
     if (record_fd < 0) return;
-    Record_Clock_State seen = recorded_clock;
+    Calendar_Time seen = recorded_clock;
     seen.month = now.month;
     seen.day = now.day;
     seen.hour = now.hour;
