@@ -245,8 +245,10 @@ TEST_F(Record_Test, EachProcessMakesTheNextFreeFileForItsUserAlone) {
     ASSERT_EQ(stat((base + ".3").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     std::string recording = Recorded(3);
-    EXPECT_NE(recording.find("\nscreen 80 25\nmode 3\nclock 2026-01-05 09:00\n"), std::string::npos)
-        << recording;
+    // The year is the host's nearest in which 5 January is a Monday, as the
+    // device's clock says.
+    EXPECT_NE(recording.find("\nscreen 80 25\nmode 3\nclock "), std::string::npos) << recording;
+    EXPECT_NE(recording.find("-01-05 09:00\n"), std::string::npos) << recording;
     EXPECT_NE(recording.find("\n#! exit: 0\n"), std::string::npos) << recording;
 }
 
