@@ -246,8 +246,7 @@ std::uint8_t Character_Scan(std::uint8_t character) {
     return 0;
 }
 
-// A key named as on the keyboard: the character code and scan code the
-// BIOS puts in its buffer (character 0 for the extended keys).
+// The keys of a name each, with their BIOS codes.
 const struct {
     const char* name;
     std::uint8_t character, scan;
@@ -263,6 +262,8 @@ const struct {
 } function_keys[] = {{"", 0x3B}, {"Shift+", 0x54}, {"Ctrl+", 0x5E}, {"Alt+", 0x68}};
 constexpr int function_key_count = 10;
 
+// A key named as on the keyboard: the character code and scan code the
+// BIOS puts in its buffer (character 0 for the extended keys).
 bool Named_Key(std::string_view name, std::uint8_t* character, std::uint8_t* scan) {
     for (const auto& key : named_keys)
         if (Same_Name(name, key.name)) {
