@@ -75,6 +75,8 @@ bool batch_open = false;
 std::size_t answer_at = 0;
 std::vector<Recent_Key> recent_keys;
 bool masking = false;
+// The screen size the replay has reached: mouse lines must lie inside it.
+std::uint8_t recorded_columns = 0, recorded_rows = 0;
 Calendar_Time recorded_clock{};
 // What the replay's machine answers so far: every drive fails at first.
 std::array<Disk_State, last_drive + 1> recorded_disks{};
@@ -253,6 +255,23 @@ std::vector<std::string> Process_Arguments() {
     return arguments;
 }
 
+// An argument that names a file through a directory, with that directory
+// as the host finds it: a launcher may hand the script over through a link
+// of its own that is gone when the session ends. The file's own name stays,
+// so that a script that is itself a link still has its includes looked up
+// beside the link.
+std::string Lasting_Path(const std::string& argument) {
+    std::size_t slash = argument.rfind('/');
+    if (slash == std::string::npos) return argument;
+    std::string directory = slash == 0 ? "/" : argument.substr(0, slash);
+    char* real = realpath(directory.c_str(), nullptr);
+    if (!real) return argument;
+    std::string path = std::string(real) + (real[1] ? "/" : "") + argument.substr(slash + 1);
+    std::free(real);
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? path : argument;
+}
+
 // A word as the runner's header lines take it: quoted when it holds a
 // blank or is empty; false when no form keeps it.
 bool Header_Word(const std::string& word, std::string* out) {
@@ -295,7 +314,7 @@ void Write_Launch_Headers() {
         bool kept = true;
         for (std::size_t i = 1; i < arguments.size() && kept; ++i) {
             line += ' ';
-            kept = Header_Word(arguments[i], &line);
+            kept = Header_Word(Lasting_Path(arguments[i]), &line);
         }
         if (kept) Append_Line(line);
     }
@@ -320,6 +339,8 @@ bool Net_Word(const std::string& word) {
 }
 
 void Write_Machine_Lines() {
+    recorded_columns = Machine_Columns();
+    recorded_rows = Machine_Rows();
     Append_Line("screen " + std::to_string(Machine_Columns()) + " " + std::to_string(Machine_Rows()));
     Append_Line("mode " + std::to_string(Platform_Video_Mode()));
     Append_Line(Clock_Line(recorded_clock));
@@ -437,8 +458,8 @@ void Record_Key(std::uint8_t char_code, std::uint8_t scan_code) {
 
 void Record_Mouse(std::uint8_t column, std::uint8_t row, std::uint8_t buttons) {
     if (record_fd < 0) return;
-    column = std::min<std::uint8_t>(column, static_cast<std::uint8_t>(Machine_Columns() - 1));
-    row = std::min<std::uint8_t>(row, static_cast<std::uint8_t>(Machine_Rows() - 1));
+    column = std::min<std::uint8_t>(column, static_cast<std::uint8_t>(recorded_columns - 1));
+    row = std::min<std::uint8_t>(row, static_cast<std::uint8_t>(recorded_rows - 1));
     std::string cell = std::to_string(column) + " " + std::to_string(row);
     // A release where the button went down makes the press a click: the
     // same two steps to the replay, in a line of the same length.
@@ -458,7 +479,9 @@ void Record_Mouse(std::uint8_t column, std::uint8_t row, std::uint8_t buttons) {
 }
 
 void Record_Resize(std::uint8_t columns, std::uint8_t rows) {
-    if (record_fd < 0) return;
+    if (record_fd < 0 || (columns == recorded_columns && rows == recorded_rows)) return;
+    recorded_columns = columns;
+    recorded_rows = rows;
     Append_Input(Held_Line{"resize " + std::to_string(columns) + " " + std::to_string(rows)});
 }
 

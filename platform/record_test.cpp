@@ -228,6 +228,26 @@ TEST_F(Record_Test, AMaskedEntryLeavesOnlyXsAndTheKeysThatEndIt) {
     EXPECT_EQ(characters, (std::vector<std::string>{"13", "88", "88", "88", "88", "8", "88", "13", "111"}));
 }
 
+TEST_F(Record_Test, AResizeIsRecordedOnceAndThePointerMayUseTheNewSize) {
+    Record_Start();
+    std::uint16_t x, y, buttons;
+    Platform_Mouse_State(&x, &y, &buttons);
+    Machine_Resize(100, 30);
+    Machine_Mouse_Cell(95, 28, 0);
+    Machine_Resize(100, 30);  // the same size again: nothing changes
+    std::string recording = Recorded();
+    EXPECT_NE(recording.find("\nresize 100 30\nmouse 95 28\n"), std::string::npos) << recording;
+
+    Start_Replay();
+    for (int wait = 0; wait < 2; ++wait) {
+        Platform_Mouse_State(&x, &y, &buttons);
+        Platform_Key_Waiting();
+    }
+    Platform_Mouse_State(&x, &y, &buttons);
+    EXPECT_EQ(Machine_Columns(), 100);
+    EXPECT_EQ(Machine_Rows(), 30);
+}
+
 TEST_F(Record_Test, EachProcessMakesTheNextFreeFileForItsUserAlone) {
     // session.1 exists; session.2 is a link another user planted.
     std::FILE* first = std::fopen((base + ".1").c_str(), "w");
