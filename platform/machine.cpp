@@ -21,6 +21,7 @@
 #include "core/spine.h"
 #include "platform/device.h"
 #include "platform/platform.h"
+#include "platform/record.h"
 
 extern char** environ;
 
@@ -77,6 +78,9 @@ bool mouse_changed = false;
 // Set when the program has polled the mouse since the last key-waiting
 // test: only then is it waiting for input, and the test may sleep.
 bool program_polled = false;
+// Set at the program's first poll of the mouse: input before it is flushed
+// or overwritten at start-up (and a replay has none), so it is not recorded.
+bool program_takes_input = false;
 
 std::vector<char> environment_block;
 // The entries handed back to the launcher by this process, one a line: the
@@ -325,7 +329,10 @@ void Platform_Start(Code_Page page) {
     // host's text is UTF-8.
     machine_host_utf8 = std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     const char* replay = std::getenv("VX_REPLAY");
-    Machine_Start(page, (replay && *replay) ? &replay_device : &terminal_device);
+    bool replaying = replay && *replay;
+    Machine_Start(page, replaying ? &replay_device : &terminal_device);
+    // Only a session on the terminal is recorded.
+    if (!replaying) Record_Start();
 }
 
 void Machine_Start(Code_Page page, const Device* chosen) {
@@ -336,7 +343,7 @@ void Machine_Start(Code_Page page, const Device* chosen) {
     key_head = key_count = 0;
     scan_pending = false;
     mouse_x = mouse_y = mouse_buttons = 0;
-    mouse_changed = program_polled = false;
+    mouse_changed = program_polled = program_takes_input = false;
     machine_logged_out = false;
     machine_connections.clear();
     local_login_pending = false;
@@ -371,6 +378,7 @@ void Machine_Drop_Created_Files() {
 }
 
 int Platform_Finish(int code) {
+    Record_Finish(code);
     if (device && device_open) {
         device->close();
         device_open = false;
@@ -501,6 +509,7 @@ void Machine_Push_Key(std::uint8_t char_code, std::uint8_t scan_code) {
     if (key_count == key_room) return;
     key_buffer[(key_head + key_count) % key_room] = static_cast<std::uint16_t>(scan_code << 8 | char_code);
     ++key_count;
+    if (program_takes_input) Record_Key(char_code, scan_code);
 }
 
 void Machine_Resize(std::uint8_t new_columns, std::uint8_t new_rows) {
@@ -511,14 +520,18 @@ void Machine_Resize(std::uint8_t new_columns, std::uint8_t new_rows) {
     resize_columns = new_columns;
     resize_rows = new_rows;
     resize_waiting = true;
+    Record_Resize(new_columns, new_rows);
 }
 
 bool Machine_Keys_Waiting() { return key_count > 0 || scan_pending; }
+
+void Platform_Masked_Entry(bool open) { Record_Masked_Entry(open, key_count); }
 
 bool Platform_Key_Buffered() { return Machine_Keys_Waiting(); }
 
 bool Platform_Key_Waiting() {
     if (Machine_Keys_Waiting()) return true;
+    Record_Idle();
     bool wait = program_polled && !mouse_changed;
     program_polled = false;
     Poll_Device(wait);
@@ -530,7 +543,10 @@ std::uint8_t Platform_Read_Key() {
         scan_pending = false;
         return pending_scan;
     }
-    while (key_count == 0) Poll_Device(true);
+    while (key_count == 0) {
+        Record_Idle();
+        Poll_Device(true);
+    }
     std::uint16_t word = key_buffer[key_head];
     key_head = (key_head + 1) % key_room;
     --key_count;
@@ -547,7 +563,10 @@ std::uint8_t Platform_Read_Key() {
 void Machine_Mouse_Cell(std::uint8_t column, std::uint8_t row, std::uint8_t buttons) {
     auto x = static_cast<std::uint16_t>(std::clamp<int>(column * 8, mouse_low_x, mouse_high_x));
     auto y = static_cast<std::uint16_t>(std::clamp<int>(row * 8, mouse_low_y, mouse_high_y));
-    if (x != mouse_x || y != mouse_y || buttons != mouse_buttons) mouse_changed = true;
+    if (x != mouse_x || y != mouse_y || buttons != mouse_buttons) {
+        mouse_changed = true;
+        if (program_takes_input) Record_Mouse(column, row, buttons);
+    }
     mouse_x = x;
     mouse_y = y;
     mouse_buttons = buttons;
@@ -571,7 +590,7 @@ void Platform_Mouse_State(std::uint16_t* x, std::uint16_t* y, std::uint16_t* but
     *y = mouse_y;
     *buttons = mouse_buttons;
     mouse_changed = false;
-    program_polled = true;
+    program_polled = program_takes_input = true;
 }
 
 void Platform_Mouse_Set_Position(std::uint16_t x, std::uint16_t y) {
@@ -594,6 +613,7 @@ void Platform_Mouse_Range_Y(std::uint16_t low, std::uint16_t high) {
 void Platform_Time_Of_Day(std::uint8_t* hour, std::uint8_t* minute) {
     Clock_Reading now{};
     device->clock(&now);
+    Record_Clock(now);
     *hour = now.hour;
     *minute = now.minute;
 }
@@ -601,6 +621,7 @@ void Platform_Time_Of_Day(std::uint8_t* hour, std::uint8_t* minute) {
 void Platform_Date(std::uint8_t* day_of_week, std::uint8_t* month, std::uint8_t* day) {
     Clock_Reading now{};
     device->clock(&now);
+    Record_Clock(now);
     *day_of_week = now.day_of_week;
     *month = now.month;
     *day = now.day;
@@ -971,7 +992,9 @@ bool Platform_Host_Text(const char* text, char* name, std::size_t room) {
 // ---------------------------------------------------------------- disks
 
 bool Platform_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes) {
-    return device->free_space(drive, free_bytes);
+    bool answered = device->free_space(drive, free_bytes);
+    Record_Free_Space(drive, answered, answered ? *free_bytes : 0);
+    return answered;
 }
 
 Critical_Handler Platform_Set_Critical_Handler(Critical_Handler handler) {
@@ -980,7 +1003,11 @@ Critical_Handler Platform_Set_Critical_Handler(Critical_Handler handler) {
     return previous;
 }
 
-std::uint8_t Platform_Equipment_Byte() { return device->equipment_byte(); }
+std::uint8_t Platform_Equipment_Byte() {
+    std::uint8_t equipment = device->equipment_byte();
+    Record_Equipment(equipment);
+    return equipment;
+}
 
 // ---------------------------------------------------------------- machine
 

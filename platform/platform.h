@@ -85,6 +85,9 @@ bool Platform_Key_Buffered();
 // Reads one key without echo: a character code, or 0 and then, on the next
 // read, the scan code. Waits when the buffer is empty.
 std::uint8_t Platform_Read_Key();
+// A masked entry (a password) opens or closes: the machine then keeps what
+// is typed into it out of a recorded session.
+void Platform_Masked_Entry(bool open);
 
 // ---------------------------------------------------------------- mouse
 
