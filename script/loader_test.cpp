@@ -335,7 +335,7 @@ TEST_F(Loader_Test, BadInputEndsInATreeOrAReportWithFileAndLine) {
 // The demo script of the source tree loads in both places it is started
 // from: the top of the tree (make demo) and its own directory.
 TEST_F(Loader_Test, DemoScriptLoadsFromTheTreeAndFromItsDirectory) {
-    const std::filesystem::path top = std::filesystem::path(__FILE__).parent_path().parent_path();
+    const std::filesystem::path top = VX_SOURCE_DIR;
     const char* make_level = std::getenv("MAKELEVEL");
     const std::optional<std::string> saved_level =
         make_level ? std::optional<std::string>(make_level) : std::nullopt;
