@@ -8,6 +8,7 @@
 
 #include "core/messages.h"
 #include "exec/variables.h"
+#include "input/events.h"
 #include "input/navigation.h"
 #include "platform/platform.h"
 #include "screen/windows.h"
@@ -23,8 +24,7 @@ namespace {
 // would name another file; such a value is refused at start-up instead.
 constexpr std::size_t path_room = 80;
 constexpr char not_found_mark = static_cast<char>(0xFF);
-constexpr std::uint8_t code_own_item = 10;
-constexpr std::uint8_t code_last_special = 40;
+constexpr std::uint8_t code_last_special = chosen_via_special_item + special_slots - 1;
 
 // The entry of t in the block, or null when the block holds none.
 char* Find_T_Entry(char* block) {
@@ -67,9 +67,9 @@ void Reopen_Recorded_Windows(Dos_File* file) {
 
         std::uint8_t code = 0;
         if (!Read_Path_Code(file, &code)) return;
-        if (code < code_own_item || code > code_last_special) return;
+        if (code < chosen_via_own_item || code > code_last_special) return;
         Win[win_index].chosen_via = code;
-        if (code != code_own_item) current_item = special_item[code - 11];
+        if (code != chosen_via_own_item) current_item = special_item[code - chosen_via_special_item];
 
         if (!current_item || !current_item->first_line) return;
         Menu* submenu = Find_Menu(current_item->first_line);
@@ -82,12 +82,12 @@ void Reopen_Recorded_Windows(Dos_File* file) {
 void Set_Up_Enviroment() {
     env_start = Platform_Environment_Block();
     char* entry = Find_T_Entry(env_start);
-    if (!entry) Critical_Error(6);
+    if (!entry) Critical_Error(message_bad_t_variable);
     char* equals = std::strchr(entry, '=');
-    if (!equals) Critical_Error(6);
+    if (!equals) Critical_Error(message_bad_t_variable);
     char* value = equals + 1;
     std::size_t length = std::strlen(value);
-    if (length < 4 || length >= path_room || value[length - 4] != '.') Critical_Error(6);
+    if (length < 4 || length >= path_room || value[length - 4] != '.') Critical_Error(message_bad_t_variable);
     if (value[length - 1] == 'T') {
         first_run = 0;
         return;

@@ -141,8 +141,8 @@ TEST_F(Enviroment_Test, MissingOrImproperTIsFatal) {
     for (const Case& c : cases) {
         host.Clear("t");
         Start_With({{c.name, c.value}});
-        EXPECT_EQ(Exit_Code_Of([] { Set_Up_Enviroment(); }), 1) << c.name << "=" << c.value;
-        EXPECT_NE(Machine_Error_Output().find(message[6]), std::string::npos);
+        EXPECT_EQ(Exit_Code_Of([] { Set_Up_Enviroment(); }), exit_stop) << c.name << "=" << c.value;
+        EXPECT_NE(Machine_Error_Output().find(message[message_bad_t_variable]), std::string::npos);
         EXPECT_FALSE(File_Exists(write_back));
         host.Clear(c.name);
     }
@@ -224,7 +224,7 @@ TEST_F(Restore_Test, MenuThatNoLongerExistsEndsTheRestoreThere) {
     EXPECT_EQ(Stack(), "Main:2/10 Tools:3/10 ");
     EXPECT_FALSE(File_Exists(handoff));
     // The key went to the error box that named the missing menu.
-    EXPECT_EQ(Exit_Code_Of([] { Pause_Until_Serious_Action(); }), 124);
+    EXPECT_EQ(Exit_Code_Of([] { Pause_Until_Serious_Action(); }), fake_input_ended);
 }
 
 TEST_F(Restore_Test, NoreturnOpensNothingButStillDeletesTheFile) {

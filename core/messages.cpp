@@ -10,6 +10,9 @@
 
 namespace {
 
+// The answer to DOS that fails the call in progress.
+constexpr std::uint8_t critical_action_fail = 3;
+
 void Write_Text(const char* text) { Platform_Error_Write(text, std::strlen(text)); }
 
 }  // namespace
@@ -21,24 +24,26 @@ void Critical_Error(int message_number) {
         reporting = true;
         Clean_Up();
     }
-    if (message_number < 0 || message_number >= message_count) message_number = 0;
+    if (message_number < 0 || message_number >= message_count)
+        message_number = message_memory_allocation_error;
     char line[200];
-    Write_Text(message[38]);
+    Write_Text(message[message_banner]);
     Write_Text("\n\n");
     Write_Text(message[message_number]);
     // The file and line belong to loading: after it current_file is null
     // and the report gives neither.
     if (current_file) {
-        std::snprintf(line, sizeof line, "\n  %s - %s", message[8], current_file);
+        std::snprintf(line, sizeof line, "\n  %s - %s", message[message_file], current_file);
         Write_Text(line);
         if (line_count != 0) {
-            std::snprintf(line, sizeof line, "\n  %s - %u", message[9], static_cast<unsigned>(line_count));
+            std::snprintf(line, sizeof line, "\n  %s - %u", message[message_line],
+                          static_cast<unsigned>(line_count));
             Write_Text(line);
         }
     }
     Write_Text("\n\n");
     reporting = false;
-    Platform_Exit(1);
+    Platform_Exit(exit_stop);
 }
 
-std::uint8_t Crit_Error_Handler() { return 3; }
+std::uint8_t Crit_Error_Handler() { return critical_action_fail; }

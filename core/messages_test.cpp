@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/spine.h"
 #include "platform/device.h"
 #include "script/tree.h"
 #include "tests/support/fixture.h"
@@ -10,6 +11,8 @@ namespace {
 
 class Messages_Test : public Vorlix_Test {};
 
+// Message numbers stand as numbers in these tables: they check the
+// catalogue entry by entry, whatever the named constants say.
 TEST_F(Messages_Test, EnglishCatalogueKeepsItsOwnSpelling) {
     struct Case {
         int number;
@@ -54,7 +57,7 @@ TEST_F(Messages_Test, ReportGivesFileAndLineOnlyWhileLoading) {
         Start_Fake_Machine();
         current_file = c.file;
         line_count = c.line;
-        EXPECT_EQ(Exit_Code_Of([&] { Critical_Error(c.number); }), 1);
+        EXPECT_EQ(Exit_Code_Of([&] { Critical_Error(c.number); }), exit_stop);
         EXPECT_EQ(Machine_Error_Output(), c.report) << "message " << c.number;
     }
 }
@@ -63,7 +66,7 @@ TEST_F(Messages_Test, ReportLeavesTheScreenClearedWithTheCursorHome) {
     Platform_Write_Cell(5, 5, 0x1E41);
     Platform_Set_Cursor_Position(10, 10);
     Platform_Set_Cursor_Shape(16, 0, 3);
-    EXPECT_EQ(Exit_Code_Of([] { Critical_Error(2); }), 1);
+    EXPECT_EQ(Exit_Code_Of([] { Critical_Error(message_syntax_error); }), exit_stop);
     EXPECT_EQ(Platform_Read_Cell(5, 5), 0x0720);
     std::uint8_t column, row;
     bool shown;

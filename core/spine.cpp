@@ -40,12 +40,12 @@ void Activate_Top_Window() {
 void Run_Step() {
     Win[win_index].item = current_item;
     Display_Menu(current_item);
-    while (event.type == 10 || event.type == 11) {
-        Win[win_index].chosen_via = 10;
-        if (event.type == 11) {
+    while (event.type == event_run_item || event.type == event_run_special_item) {
+        Win[win_index].chosen_via = chosen_via_own_item;
+        if (event.type == event_run_special_item) {
             std::uint8_t slot = event.key < special_slots ? event.key : 0;
             current_item = special_item[slot];
-            Win[win_index].chosen_via = static_cast<std::uint16_t>(slot + 11);
+            Win[win_index].chosen_via = static_cast<std::uint16_t>(chosen_via_special_item + slot);
         }
         Execute_Item();
     }
@@ -53,7 +53,7 @@ void Run_Step() {
     Activate_Top_Window();
 }
 
-// Types 6 and 7: close windows, or ask to leave the first one.
+// Close windows, or ask to leave the first one.
 void Close_Or_Ask() {
     if (win_index > 0) {
         Remove_Window();
@@ -64,7 +64,7 @@ void Close_Or_Ask() {
     Display_Menu(current_item);
     Exit_Query();
     Activate_Top_Window();
-    if (event.type == 11) Run_Step();
+    if (event.type == event_run_special_item) Run_Step();
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void Vorlix_Main(int argc, char** argv) {
     NWCallsInit(nullptr, nullptr);
     Get_Video_Info(argc == 3 ? argv[2] : "");
     Set_Up_Mouse();
-    if (argc < 2) Critical_Error(37);
+    if (argc < 2) Critical_Error(message_call_from_launcher);
     Set_Up_Enviroment();
     Parse(argv[1]);
     Set_Up_Screen();
@@ -104,7 +104,7 @@ void Set_Up_Screen() {
     Display_Footer();
     Display_Back_Boxes();
     win_index = 255;
-    if (!Windowfy_Menu(first_menu)) Critical_Error(5);
+    if (!Windowfy_Menu(first_menu)) Critical_Error(message_unable_to_display_script);
     if (!first_run) Restore_Windows();
     shadow = draw_shadow;
     if (shadow) {
@@ -124,13 +124,13 @@ void Main_Loop() {
 }
 
 void Dispatch_Event() {
-    if (event.type == 8) Scan_For_Letter(event.key);
+    if (event.type == event_typed_character) Scan_For_Letter(event.key);
     if (Move_Selection()) return;
     switch (event.type) {
-    case 6:
-    case 7: Close_Or_Ask(); break;
-    case 10:
-    case 11: Run_Step(); break;
+    case event_close_top_window:
+    case event_close_windows: Close_Or_Ask(); break;
+    case event_run_item:
+    case event_run_special_item: Run_Step(); break;
     default: break;
     }
 }

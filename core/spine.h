@@ -3,6 +3,14 @@
 // core/spine.cpp; main() itself stands in core/main.cpp.
 #pragma once
 
+#include <cstdint>
+
+// Exit codes of the program, named for what the launcher does on each.
+constexpr std::uint8_t exit_run_batch = 0;           // run the hand-off batch file, start again
+constexpr std::uint8_t exit_stop = 1;                // the user left, or a fatal error: stop
+constexpr std::uint8_t exit_run_batch_and_stop = 2;  // run the hand-off batch file, then stop
+constexpr std::uint8_t exit_restart = 3;             // start again cold, with a fresh t
+
 // Runs the whole program for a command line; never returns (the process
 // ends through Platform_Exit).
 [[noreturn]] void Vorlix_Main(int argc, char** argv);
@@ -18,5 +26,5 @@ int C_Break_Handler();
 void Set_Up_Screen();
 // The endless main loop.
 [[noreturn]] void Main_Loop();
-// One dispatch of the main loop on the current event (types 1 to 11).
+// One dispatch of the main loop on the current event.
 void Dispatch_Event();

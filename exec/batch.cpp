@@ -80,7 +80,7 @@ void Make_Batch() {
     char work[work_room];
     Find_Env_Var("%t%", work, work_room);
     Dos_File* file = work[0] == not_found_mark ? nullptr : Platform_Create(work);
-    if (!file) Critical_Error(1);
+    if (!file) Critical_Error(message_unable_to_open_file);
     Write_First_Line(file);
 
     Shell_Text shell;
@@ -88,21 +88,21 @@ void Make_Batch() {
     while (current_text) {
         Transcribe_String(current_text->text, work);
         switch (What_To_Do(current_text->text)) {
-        case 8:
+        case line_exit:
             Platform_Write(file, "set t=", 6);
             Platform_Close(file);
-            Platform_Exit(2);
-        case 10: Exec_If(work); break;
-        case 11: Exec_If_Username(work); break;
-        case 12: Exec_If_Member(work); break;
-        case 13: Exec_Else(work); break;
+            Platform_Exit(exit_run_batch_and_stop);
+        case line_if: Exec_If(work); break;
+        case line_if_username: Exec_If_Username(work); break;
+        case line_if_member: Exec_If_Member(work); break;
+        case line_else: Exec_Else(work); break;
         // The expected password never reaches the file.
-        case 6:
-        case 14: break;
+        case line_password:
+        case line_endif: break;
         default: Write_Line(shell, current_text->text);
         }
         if (current_text) current_text = current_text->next_line;
     }
     Platform_Close(file);
-    Platform_Exit(0);
+    Platform_Exit(exit_run_batch);
 }

@@ -21,20 +21,20 @@ TEST_F(Batch_Test, WritesTheFirstLineAndTheCommandLines) {
         const char* body;
     };
     const Case cases[] = {
-        {{"copy a b"}, 0, "copy a b\r\n"},
-        {{"cd /tmp", "#exit", "echo never"}, 2, "cd /tmp\r\nset t="},
+        {{"copy a b"}, exit_run_batch, "copy a b\r\n"},
+        {{"cd /tmp", "#exit", "echo never"}, exit_run_batch_and_stop, "cd /tmp\r\nset t="},
         // A false conditional keeps its branch out; conditional lines are
         // never written.
         {{"echo 1", "#if a == b", "echo 2", "#else", "echo 3", "#endif", "echo 4"},
-         0,
+         exit_run_batch,
          "echo 1\r\necho 3\r\necho 4\r\n"},
         // After the first command every line is text, except a password.
         {{"echo go", "#display ,1,1", "\"shown?", "#ask X", "%Main", "#password s3cret", "#logout", "#space C: 9",
           "", "#reboot"},
-         0,
+         exit_run_batch,
          "echo go\r\n#display ,1,1\r\n\"shown?\r\n#ask X\r\n%Main\r\n#logout\r\n#space C: 9\r\n\r\n#reboot\r\n"},
         // References to anything but program variables are left for sh.
-        {{"echo %PATH% 100%% %nowhere"}, 0, "echo %PATH% 100%% %nowhere\r\n"},
+        {{"echo %PATH% 100%% %nowhere"}, exit_run_batch, "echo %PATH% 100%% %nowhere\r\n"},
     };
     for (const Case& c : cases) {
         std::remove(handoff.c_str());
@@ -46,7 +46,7 @@ TEST_F(Batch_Test, WritesTheFirstLineAndTheCommandLines) {
 
 TEST_F(Batch_Test, ScreenIsRestoredBeforeTheProcessEnds) {
     Display_Backdrop();
-    EXPECT_EQ(Run({"ls"}), 0);
+    EXPECT_EQ(Run({"ls"}), exit_run_batch);
     for (std::uint8_t row = 0; row <= max_screen_y; ++row)
         EXPECT_EQ(Screen_Row(row), std::string(max_screen_x, ' ')) << "row " << int(row);
     std::uint8_t column, row;
@@ -61,7 +61,7 @@ TEST_F(Batch_Test, ProgramVariablesAreSubstitutedAsTheyAreWhenTrusted) {
     Define_Variable("%DRIVE%", "A:", false);
     Define_Variable("%%", "V", false);
     Define_Variable("%EMPTY%", "", false);
-    EXPECT_EQ(Run({"copy x %drive%\\%DRIVE%%DRIVE% 100%% %EMPTY%"}), 0);
+    EXPECT_EQ(Run({"copy x %drive%\\%DRIVE%%DRIVE% 100%% %EMPTY%"}), exit_run_batch);
     // An empty name stands for two percent signs; an empty value is no value.
     EXPECT_EQ(Body(), "copy x A:\\A:A: 100V %EMPTY%\r\n");
 }
@@ -69,16 +69,16 @@ TEST_F(Batch_Test, ProgramVariablesAreSubstitutedAsTheyAreWhenTrusted) {
 TEST_F(Batch_Test, FileThatCannotBeCreatedIsFatal) {
     handoff = scratch.File("missing/MENU.BAT");
     Use_Environment({});
-    EXPECT_EQ(Run({"echo x"}), 1);
-    EXPECT_NE(Machine_Error_Output().find(message[1]), std::string::npos);
+    EXPECT_EQ(Run({"echo x"}), exit_stop);
+    EXPECT_NE(Machine_Error_Output().find(message[message_unable_to_open_file]), std::string::npos);
     EXPECT_EQ(Machine_Error_Output().find(" - "), std::string::npos);  // no file or line
     EXPECT_FALSE(File_Exists(handoff));
 }
 
 TEST_F(Batch_Test, MissingTIsFatalAndWritesNothing) {
     Use_Block({"PATH=/bin"});
-    EXPECT_EQ(Run({"echo x"}), 1);
-    EXPECT_NE(Machine_Error_Output().find(message[1]), std::string::npos);
+    EXPECT_EQ(Run({"echo x"}), exit_stop);
+    EXPECT_NE(Machine_Error_Output().find(message[message_unable_to_open_file]), std::string::npos);
 }
 
 TEST_F(Batch_Test, WindowPathRecordsEveryWindowFromTheFirst) {
@@ -92,14 +92,14 @@ TEST_F(Batch_Test, WindowPathRecordsEveryWindowFromTheFirst) {
 
     // Enter on "Other", then on "Net", then F3 in the third window.
     Select(Test_Tree::Item_Number(main_menu, 2));
-    event = {10, 0};
+    event = {event_run_item, 0};
     EXPECT_EQ(Exit_Code_Of([] { Dispatch_Event(); }), -1);
     Select(Test_Tree::Item_Number(tools, 3));
-    event = {10, 0};
+    event = {event_run_item, 0};
     EXPECT_EQ(Exit_Code_Of([] { Dispatch_Event(); }), -1);
     ASSERT_EQ(win_index, 2);
-    event = {11, 3};
-    EXPECT_EQ(Exit_Code_Of([] { Dispatch_Event(); }), 0);
+    event = {event_run_special_item, 3};
+    EXPECT_EQ(Exit_Code_Of([] { Dispatch_Event(); }), exit_run_batch);
     EXPECT_EQ(File_Bytes(handoff), First_Line("BJCJAN") + "echo f3\r\n");
 }
 
@@ -150,7 +150,7 @@ TEST_F(Batch_Test, TypedValuesStayInertWhereverTheirReferenceStands) {
             std::remove(handoff.c_str());
             Release_Variables();
             Define_Variable("%V%", value, true);
-            ASSERT_EQ(Run({place.line, "printf 'end\\n'"}), 0);
+            ASSERT_EQ(Run({place.line, "printf 'end\\n'"}), exit_run_batch);
             std::string output = Shell_Output(scratch, Body());
             EXPECT_FALSE(File_Exists(scratch.File("HIT"))) << place.line << " | " << value;
             std::remove(scratch.File("HIT").c_str());
@@ -180,7 +180,7 @@ TEST_F(Batch_Test, TypedValuesAfterBackslashesInBackquotesKeepOnlyPlainCharacter
             std::remove(handoff.c_str());
             Release_Variables();
             Define_Variable("%V%", value, true);
-            ASSERT_EQ(Run({place, "printf 'end\\n'"}), 0);
+            ASSERT_EQ(Run({place, "printf 'end\\n'"}), exit_run_batch);
             std::string output = Shell_Output(scratch, Body());
             EXPECT_FALSE(File_Exists(scratch.File("HIT"))) << place << " | " << value;
             std::remove(scratch.File("HIT").c_str());
@@ -189,14 +189,14 @@ TEST_F(Batch_Test, TypedValuesAfterBackslashesInBackquotesKeepOnlyPlainCharacter
     // Before any such character the value is written whole.
     Release_Variables();
     Define_Variable("%V%", "a b", true);
-    ASSERT_EQ(Run({"printf '[%s]\\n' %V% `printf '%s' \\\\x` %V%"}), 0);
+    ASSERT_EQ(Run({"printf '[%s]\\n' %V% `printf '%s' \\\\x` %V%"}), exit_run_batch);
     EXPECT_EQ(Shell_Output(scratch, Body()), "[a b]\n[x]\n[a_b]\n");
 }
 
 TEST_F(Batch_Test, TypedValueInACommentCannotStartALine) {
     Define_Variable("%V%", "x\ntouch HIT", true);
     Define_Variable("%F%", "x; touch HIT", true);
-    ASSERT_EQ(Run({"true # note %V% 'it's", "printf '[%s]\\n' %F%"}), 0);
+    ASSERT_EQ(Run({"true # note %V% 'it's", "printf '[%s]\\n' %F%"}), exit_run_batch);
     EXPECT_EQ(Shell_Output(scratch, Body()), "[x; touch HIT]\n");
     EXPECT_FALSE(File_Exists(scratch.File("HIT")));
 }
@@ -223,7 +223,7 @@ TEST_F(Batch_Test, TypedValuesInHereDocumentsStayText) {
             std::remove(handoff.c_str());
             Release_Variables();
             Define_Variable("%V%", value, true);
-            ASSERT_EQ(Run(c.lines), 0);
+            ASSERT_EQ(Run(c.lines), exit_run_batch);
             std::string output = Shell_Output(scratch, Body());
             EXPECT_FALSE(File_Exists(scratch.File("HIT"))) << *c.lines.begin() << " | " << value;
             std::remove(scratch.File("HIT").c_str());
@@ -243,7 +243,7 @@ TEST_F(Batch_Test, TypedValuesAreQuotedForTheirPlace) {
     Define_Variable("%F%", "x; sh", true);
     Define_Variable("%Q%", "it's", true);
     Define_Variable("%D%", "a\"$b`c\\", true);
-    EXPECT_EQ(Run({"lpr %F%", "echo '%Q%' \"%Q%\" %Q%", "echo \"%D%\""}), 0);
+    EXPECT_EQ(Run({"lpr %F%", "echo '%Q%' \"%Q%\" %Q%", "echo \"%D%\""}), exit_run_batch);
     EXPECT_EQ(Body(),
               "lpr 'x; sh'\r\n"
               "echo 'it'\\''s' \"it's\" 'it'\\''s'\r\n"

@@ -30,7 +30,7 @@ void Skip() {
                    Compare(text, "#if_group")) {
             // A further level would wrap the 8-bit depth and end the skip
             // inside the branch, running lines it is meant to pass over.
-            if (depth == 255) Critical_Error(2);
+            if (depth == 255) Critical_Error(message_syntax_error);
             ++depth;
         }
     }
@@ -58,7 +58,7 @@ void Exec_If(char* line) {
         char* right = sign + 1;
         bool differ = *sign == '!';
         if (differ) {
-            if (*right != '=') Critical_Error(2);
+            if (*right != '=') Critical_Error(message_syntax_error);
             ++right;
         } else if (*right == '=') {
             ++right;

@@ -17,7 +17,7 @@ protected:
         std::remove(handoff.c_str());
         Release_Variables();
         int code = Run({condition, "echo true", "#else", "echo false", "#endif"});
-        if (code != 0) return "exit " + std::to_string(code);
+        if (code != exit_run_batch) return "exit " + std::to_string(code);
         return Body();
     }
 };
@@ -55,7 +55,7 @@ TEST_F(Conditional_Test, IfComparesTextsWithoutRegardToLetterCase) {
 
 TEST_F(Conditional_Test, ExclamationMarkWithoutEqualsIsFatal) {
     EXPECT_EQ(Branch("#if %OS% ! dos"), "exit 1");
-    EXPECT_NE(Machine_Error_Output().find(message[2]), std::string::npos);
+    EXPECT_NE(Machine_Error_Output().find(message[message_syntax_error]), std::string::npos);
 }
 
 TEST_F(Conditional_Test, SkipsOverNestedConditionals) {
@@ -80,7 +80,7 @@ TEST_F(Conditional_Test, SkipsOverNestedConditionals) {
     };
     for (const Case& c : cases) {
         std::remove(handoff.c_str());
-        EXPECT_EQ(Run(c.lines), 0) << *c.lines.begin();
+        EXPECT_EQ(Run(c.lines), exit_run_batch) << *c.lines.begin();
         EXPECT_EQ(Body(), c.body) << *c.lines.begin();
     }
 }
@@ -99,13 +99,14 @@ TEST_F(Conditional_Test, NestingPastTheDepthCounterIsASyntaxError) {
         tree.Line("echo after", last);
         current_item->first_line = first;
         Win[win_index].item = current_item;
-        Win[win_index].chosen_via = 10;
+        Win[win_index].chosen_via = chosen_via_own_item;
         return Exit_Code_Of([] { Execute_Item(); });
     };
     EXPECT_EQ(run_nested(255), 0);
     EXPECT_EQ(Body(), "echo after\r\n");
     EXPECT_EQ(run_nested(256), 1);
-    EXPECT_EQ(Machine_Error_Output(), std::string(message[38]) + "\n\n" + message[2] + "\n\n");
+    EXPECT_EQ(Machine_Error_Output(),
+              std::string(message[message_banner]) + "\n\n" + message[message_syntax_error] + "\n\n");
     EXPECT_FALSE(File_Exists(handoff));
 }
 
@@ -113,7 +114,7 @@ TEST_F(Conditional_Test, SkipToTheEndOfTheItemEndsTheRun) {
     EXPECT_EQ(Run({"#if a == b", "echo x", "\"y"}), -1);
     EXPECT_EQ(current_text, nullptr);
     EXPECT_FALSE(File_Exists(handoff));
-    EXPECT_EQ(Run({"echo a", "#else", "echo b"}), 0);
+    EXPECT_EQ(Run({"echo a", "#else", "echo b"}), exit_run_batch);
     EXPECT_EQ(Body(), "echo a\r\n");
 }
 
@@ -143,7 +144,7 @@ TEST_F(Conditional_Test, ConditionBeforeTheFirstCommandDecidesInTheProgram) {
     // The answer decides at once; the conditional lines are not written.
     Type("yes");
     Press(key_enter);
-    EXPECT_EQ(Run({"#ask A", "#if %A% == yes", "echo chosen", "#endif"}), 0);
+    EXPECT_EQ(Run({"#ask A", "#if %A% == yes", "echo chosen", "#endif"}), exit_run_batch);
     EXPECT_EQ(Body(), "echo chosen\r\n");
 }
 

@@ -27,38 +27,49 @@ struct Keyword {
     std::uint16_t code;
 };
 
-// Tested in this order; the first match decides.
+// Tested in this order, after the percent sign of a submenu line; the
+// first match decides.
 constexpr Keyword keywords[] = {
-    {"#display", 2}, {"#space ", 3}, {"#floppy ", 4}, {"#ask ", 5},     {"#password ", 6},
-    {"#logout", 7},  {"#reboot", 9}, {"#exit", 8},    {"#if ", 10},     {"#endif", 14},
-    {"#if_member", 12}, {"#if_username", 11}, {"#else", 13},
+    {"#display", line_display},
+    {"#space ", line_space},
+    {"#floppy ", line_floppy},
+    {"#ask ", line_ask},
+    {"#password ", line_password},
+    {"#logout", line_logout},
+    {"#reboot", line_reboot},
+    {"#exit", line_exit},
+    {"#if ", line_if},
+    {"#endif", line_endif},
+    {"#if_member", line_if_member},
+    {"#if_username", line_if_username},
+    {"#else", line_else},
 };
 
 // Opens the submenu named by a line that begins with a percent sign; the
 // run ends whether or not the window opened.
 void Open_Submenu() {
     Windowfy_Menu(Find_Menu(current_text));
-    event.type = 7;
+    event.type = event_close_windows;
 }
 
 void Run_Line(char* line) {
     switch (What_To_Do(line)) {
-    case 1: Open_Submenu(); break;
-    case 2: Create_Text_Box(line); break;
-    case 3: Get_Disk_Space(line); break;
-    case 4: Find_Floppy(line); break;
-    case 5: Ask_For_Var(line); break;
-    case 6: Ask_For_Pass(line); break;
-    case 7: Logout(); break;
-    case 8:
+    case line_submenu: Open_Submenu(); break;
+    case line_display: Create_Text_Box(line); break;
+    case line_space: Get_Disk_Space(line); break;
+    case line_floppy: Find_Floppy(line); break;
+    case line_ask: Ask_For_Var(line); break;
+    case line_password: Ask_For_Pass(line); break;
+    case line_logout: Logout(); break;
+    case line_exit:
         Clean_Up();
-        Platform_Exit(1);
-    case 9: Reboot();
-    case 10: Exec_If(line); break;
-    case 11: Exec_If_Username(line); break;
-    case 12: Exec_If_Member(line); break;
-    case 13: Exec_Else(line); break;
-    case 14: break;
+        Platform_Exit(exit_stop);
+    case line_reboot: Reboot();
+    case line_if: Exec_If(line); break;
+    case line_if_username: Exec_If_Username(line); break;
+    case line_if_member: Exec_If_Member(line); break;
+    case line_else: Exec_Else(line); break;
+    case line_endif: break;
     default: Make_Batch();
     }
 }
@@ -74,10 +85,10 @@ void Advance() {
 }  // namespace
 
 std::uint16_t What_To_Do(const char* line) {
-    if (line[0] == '%') return 1;
+    if (line[0] == '%') return line_submenu;
     for (const Keyword& keyword : keywords)
         if (Compare(line, keyword.text)) return keyword.code;
-    return 0;
+    return line_command;
 }
 
 void Execute_Item() {
@@ -86,12 +97,12 @@ void Execute_Item() {
         return;
     }
     current_text = current_item->first_line;
-    event.type = 0;
+    event.type = event_none;
     char line[line_buffer_room];
-    while (current_text && event.type != 7 && event.type != 11) {
+    while (current_text && event.type != event_close_windows && event.type != event_run_special_item) {
         Transcribe_String(current_text->text, line);
         Run_Line(line);
-        if (var_number > variable_slots) Critical_Error(0);
+        if (var_number > variable_slots) Critical_Error(message_memory_allocation_error);
         Advance();
     }
     Release_Variables();

@@ -10,6 +10,8 @@
 
 namespace {
 
+// The codes stand as numbers: this table pins the line codes themselves,
+// so a constant given another value fails it.
 TEST(What_To_Do, FirstMatchingKeywordGivesTheLineCode) {
     struct Case {
         const char* line;
@@ -44,7 +46,7 @@ TEST_F(Interpreter_Test, SubmenuLineOpensTheMenuAndEndsTheRun) {
     EXPECT_EQ(win_index, 1);
     EXPECT_EQ(Win[1].menu, tools);
     EXPECT_EQ(current_item, Test_Tree::Item_Number(tools, 1));
-    EXPECT_EQ(event.type, 7);
+    EXPECT_EQ(event.type, event_close_windows);
     EXPECT_FALSE(File_Exists(handoff));
 }
 
@@ -52,17 +54,17 @@ TEST_F(Interpreter_Test, UnknownSubmenuShowsTheLabelAndEndsTheRun) {
     // A command beginning with an undefined reference is a submenu line.
     Fake_Key(' ');
     EXPECT_EQ(Run({"%UNDEFINED% /x", "echo never"}), -1);
-    EXPECT_EQ(event.type, 7);
+    EXPECT_EQ(event.type, event_close_windows);
     EXPECT_EQ(win_index, 0);
     EXPECT_FALSE(File_Exists(handoff));
 
-    EXPECT_EQ(Run({"%UNDEFINED% /x", "echo never"}), 124);  // the error box waits
-    EXPECT_TRUE(On_Screen(message[36]));
+    EXPECT_EQ(Run({"%UNDEFINED% /x", "echo never"}), fake_input_ended);  // the error box waits
+    EXPECT_TRUE(On_Screen(message[message_unable_to_locate_menu]));
     EXPECT_TRUE(On_Screen("UNDEFINED% /x"));
 }
 
 TEST_F(Interpreter_Test, ExitBeforeAnyCommandWritesNoFile) {
-    EXPECT_EQ(Run({"#logout", "#exit", "echo never"}), 1);
+    EXPECT_EQ(Run({"#logout", "#exit", "echo never"}), exit_stop);
     EXPECT_FALSE(File_Exists(handoff));
     EXPECT_TRUE(Machine_Error_Output().empty());
     EXPECT_EQ(Screen_Row(4), std::string(max_screen_x, ' '));  // the screen is cleaned up
@@ -71,11 +73,11 @@ TEST_F(Interpreter_Test, ExitBeforeAnyCommandWritesNoFile) {
 TEST_F(Interpreter_Test, ContinuationLinesAreNeverRunOnTheirOwn) {
     // After a line that does not use them they are passed over; standing
     // first in the item they start the hand-off.
-    EXPECT_EQ(Run({"#logout", "\"not a command", "\"nor this", "echo after"}), 0);
+    EXPECT_EQ(Run({"#logout", "\"not a command", "\"nor this", "echo after"}), exit_run_batch);
     EXPECT_TRUE(machine_logged_out);
     EXPECT_EQ(Body(), "echo after\r\n");
 
-    EXPECT_EQ(Run({"\"first", "echo after"}), 0);
+    EXPECT_EQ(Run({"\"first", "echo after"}), exit_run_batch);
     EXPECT_EQ(Body(), "\"first\r\necho after\r\n");
 }
 
@@ -96,7 +98,7 @@ TEST_F(Interpreter_Test, NineVariablesAreAllowedAndTheTenthIsFatal) {
     EXPECT_EQ(Run({"#ask A", "#ask B", "#ask C", "#ask D", "#ask E", "#ask F", "#ask G", "#ask H", "#ask I",
                    "#ask J", "echo never"}),
               1);
-    EXPECT_NE(Machine_Error_Output().find(message[0]), std::string::npos);
+    EXPECT_NE(Machine_Error_Output().find(message[message_memory_allocation_error]), std::string::npos);
 }
 
 TEST_F(Interpreter_Test, FirstDefinitionWinsUnlessItIsEmpty) {
@@ -118,13 +120,13 @@ TEST_F(Interpreter_Test, FirstDefinitionWinsUnlessItIsEmpty) {
         Press(key_enter);
         Type(c.second);
         Press(key_enter);
-        EXPECT_EQ(Run({"#ask X", "#ask x", "echo %X%"}), 0) << c.first;
+        EXPECT_EQ(Run({"#ask X", "#ask x", "echo %X%"}), exit_run_batch) << c.first;
         EXPECT_EQ(Body(), c.body) << c.first << "/" << c.second;
     }
     // Inside the program an empty answer falls through to the environment.
     Release_Variables();
     Press(key_enter);
-    EXPECT_EQ(Run({"#ask X", "#if %X% == FROM-ENV", "echo seen", "#endif"}), 0);
+    EXPECT_EQ(Run({"#ask X", "#if %X% == FROM-ENV", "echo seen", "#endif"}), exit_run_batch);
     EXPECT_EQ(Body(), "echo seen\r\n");
 }
 
@@ -133,9 +135,9 @@ TEST_F(Interpreter_Test, VariablesLiveForOneRun) {
     Press(key_enter);
     Press(key_escape);
     EXPECT_EQ(Run({"#ask X", "#ask Y", "echo never"}), -1);
-    EXPECT_EQ(event.type, 7);
+    EXPECT_EQ(event.type, event_close_windows);
     EXPECT_EQ(var_number, 0);
-    EXPECT_EQ(Run({"echo %X%"}), 0);
+    EXPECT_EQ(Run({"echo %X%"}), exit_run_batch);
     EXPECT_EQ(Body(), "echo %X%\r\n");
 }
 
@@ -143,7 +145,7 @@ TEST_F(Interpreter_Test, ConfirmedDialogLeavesTypeTenForTheRunStep) {
     Type("a");
     Press(key_enter);
     EXPECT_EQ(Run({"#ask X", "#if %X% == b", "echo never"}), -1);
-    EXPECT_EQ(event.type, 10);
+    EXPECT_EQ(event.type, event_run_item);
     EXPECT_EQ(var_number, 0);
 }
 
@@ -153,7 +155,7 @@ TEST_F(Interpreter_Test, MissingSpecialItemShowsTheScreenSaver) {
     Fake_Key(' ');
     EXPECT_EQ(Exit_Code_Of([] { Execute_Item(); }), -1);
     EXPECT_EQ(Screen_Char(70, 12), backdrop_char);  // the screen was rebuilt
-    EXPECT_EQ(event.type, 0);
+    EXPECT_EQ(event.type, event_none);
     EXPECT_FALSE(File_Exists(handoff));
 }
 

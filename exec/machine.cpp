@@ -23,7 +23,7 @@ constexpr std::uint32_t query_failed = 0xFFFFFFFFu;
 constexpr std::size_t work_room = 140;
 
 void Abort_Item() {
-    event.type = 7;
+    event.type = event_close_windows;
     event.key = 1;
 }
 
@@ -65,7 +65,7 @@ std::uint32_t Disk_Space_Check(std::uint8_t drive) {
 void Get_Disk_Space(char* line) {
     const char* operand = After_Space(line);
     if (operand[0] == 0 || operand[1] != ':' || operand[2] != ' ') {
-        Error_Box(message[16], message[17]);
+        Error_Box(message[message_weird_drive_label], message[message_cannot_look_there]);
         Abort_Item();
         return;
     }
@@ -76,33 +76,40 @@ void Get_Disk_Space(char* line) {
 
     char first[work_room];
     char second[work_room];
-    std::snprintf(first, sizeof first, message[18], static_cast<unsigned long>(amount));
-    std::snprintf(second, sizeof second, message[19], static_cast<char>(drive + 64));
+    std::snprintf(first, sizeof first, message[message_space_required], static_cast<unsigned long>(amount));
+    std::snprintf(second, sizeof second, message[message_space_on_drive], static_cast<char>(drive + 64));
     Error_Box(first, second);
     Abort_Item();
 }
 
 void Find_Floppy(char* line) {
-    const char* const prompt[] = {message[20], "", message[21], "", message[22], message[23], nullptr};
+    const char* const prompt[] = {message[message_diskette_required],
+                                  "",
+                                  message[message_insert_diskette],
+                                  "",
+                                  message[message_press_key_when_ready],
+                                  message[message_or_escape_to_exit],
+                                  nullptr};
     if (Show_Floppy_Box(prompt)) {
         Pause_Until_Serious_Action();
         Remove_Window();
     }
-    if (event.type == 7 || event.type == 11) return;
+    if (event.type == event_close_windows || event.type == event_run_special_item) return;
 
     char name[work_room];
     Command_Variable_Name(line, name, sizeof name);
     std::uint8_t equipment = Platform_Equipment_Byte();
     auto drives = static_cast<std::uint8_t>((equipment & 1) + (equipment >> 6));
 
-    const char* const searching[] = {message[24], "", message[25], nullptr};
+    const char* const searching[] = {message[message_looking_for_diskette], "", message[message_please_wait],
+                                     nullptr};
     std::uint16_t shown = Show_Floppy_Box(searching);
     std::uint8_t found = Search_Diskette_Drives(drives);
     if (shown) Remove_Window();
 
     if (found == 0) {
-        Error_Box(message[26], message[27]);
-        if (event.type != 11) Abort_Item();
+        Error_Box(message[message_no_diskette_found], message[message_floppy_action_aborted]);
+        if (event.type != event_run_special_item) Abort_Item();
         return;
     }
     char value[3] = {static_cast<char>(found + 64), ':', 0};

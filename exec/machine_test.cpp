@@ -39,7 +39,7 @@ TEST_F(Space_Test, EnoughSpaceLetsTheItemGoOn) {
     };
     for (const Case& c : cases) {
         std::remove(handoff.c_str());
-        EXPECT_EQ(Run({c.line, "echo ok"}), 0) << c.line;
+        EXPECT_EQ(Run({c.line, "echo ok"}), exit_run_batch) << c.line;
         EXPECT_EQ(Body(), "echo ok\r\n") << c.line;
     }
 }
@@ -60,7 +60,7 @@ TEST_F(Space_Test, TooLittleSpaceNamesTheAmountAndTheDrive) {
         Start_Fake_Machine();
         Prepare();
         Fake_Disk(3, 2929 * 512);
-        EXPECT_EQ(Run({c.line, "echo never"}), 124) << c.line;  // the error box waits
+        EXPECT_EQ(Run({c.line, "echo never"}), fake_input_ended) << c.line;  // the error box waits
         EXPECT_TRUE(On_Screen(c.first)) << c.line;
         EXPECT_TRUE(On_Screen(c.second)) << c.line;
     }
@@ -69,7 +69,7 @@ TEST_F(Space_Test, TooLittleSpaceNamesTheAmountAndTheDrive) {
     Fake_Disk(3, 2929 * 512);
     Fake_Key(' ');
     EXPECT_EQ(Run({"#space C: 1500", "echo never"}), -1);
-    EXPECT_EQ(event.type, 7);
+    EXPECT_EQ(event.type, event_close_windows);
     EXPECT_EQ(event.key, 1);
     EXPECT_FALSE(File_Exists(handoff));
 }
@@ -80,15 +80,15 @@ TEST_F(Space_Test, OddDriveFormsAreReportedAndAbort) {
     for (const char* line : lines) {
         Start_Fake_Machine();
         Prepare();
-        EXPECT_EQ(Run({line, "echo never"}), 124) << line;
-        EXPECT_TRUE(On_Screen(message[16])) << line;
-        EXPECT_TRUE(On_Screen(message[17])) << line;
+        EXPECT_EQ(Run({line, "echo never"}), fake_input_ended) << line;
+        EXPECT_TRUE(On_Screen(message[message_weird_drive_label])) << line;
+        EXPECT_TRUE(On_Screen(message[message_cannot_look_there])) << line;
 
         Start_Fake_Machine();
         Prepare();
         Fake_Key(' ');
         EXPECT_EQ(Run({line, "echo never"}), -1) << line;
-        EXPECT_EQ(event.type, 7);
+        EXPECT_EQ(event.type, event_close_windows);
         EXPECT_FALSE(File_Exists(handoff));
     }
 }
@@ -119,33 +119,33 @@ TEST_F(Floppy_Test, FirstFormattedDisketteGivesTheDriveLetter) {
         Fake_Key(' ');  // ready
         Fake_Key(' ');  // the error box when none is found
         int code = Run({"#floppy DRIVE,more", "copy x %drive%"});
-        EXPECT_EQ(code, std::string(c.body) == "<absent>" ? -1 : 0) << int(c.equipment);
+        EXPECT_EQ(code, std::string(c.body) == "<absent>" ? -1 : exit_run_batch) << int(c.equipment);
         EXPECT_EQ(Body(), c.body) << int(c.equipment);
     }
 }
 
 TEST_F(Floppy_Test, PromptThenSearchThenReport) {
     Fake_Equipment(0x01);
-    EXPECT_EQ(Run({"#floppy D", "echo %D%"}), 124);  // the first box waits
-    EXPECT_TRUE(On_Screen(message[20]));
-    EXPECT_TRUE(On_Screen(message[21]));
-    EXPECT_TRUE(On_Screen(message[23]));
+    EXPECT_EQ(Run({"#floppy D", "echo %D%"}), fake_input_ended);  // the first box waits
+    EXPECT_TRUE(On_Screen(message[message_diskette_required]));
+    EXPECT_TRUE(On_Screen(message[message_insert_diskette]));
+    EXPECT_TRUE(On_Screen(message[message_or_escape_to_exit]));
 
     Start_Fake_Machine();
     Prepare();
     Fake_Equipment(0x01);
     Fake_Key(' ');
-    EXPECT_EQ(Run({"#floppy D", "echo %D%"}), 124);  // none found: the error box waits
-    EXPECT_TRUE(On_Screen(message[26]));
-    EXPECT_TRUE(On_Screen(message[27]));
-    EXPECT_FALSE(On_Screen(message[24]));  // the search box is gone
+    EXPECT_EQ(Run({"#floppy D", "echo %D%"}), fake_input_ended);  // none found: the error box waits
+    EXPECT_TRUE(On_Screen(message[message_no_diskette_found]));
+    EXPECT_TRUE(On_Screen(message[message_floppy_action_aborted]));
+    EXPECT_FALSE(On_Screen(message[message_looking_for_diskette]));  // the search box is gone
 }
 
 TEST_F(Floppy_Test, EscapeAtThePromptStopsWithoutASearch) {
     Fake_Equipment(0x01);
     Press(key_escape);
     EXPECT_EQ(Run({"#floppy D", "echo %D%"}), -1);
-    EXPECT_EQ(event.type, 7);
+    EXPECT_EQ(event.type, event_close_windows);
     EXPECT_EQ(var_number, 0);
     EXPECT_EQ(win_index, 0);
     EXPECT_FALSE(File_Exists(handoff));
@@ -157,7 +157,7 @@ TEST_F(Floppy_Test, SpecialItemInTheErrorBoxRunsInstead) {
     Fake_Key(' ');
     Press(Function_Key(4));
     EXPECT_EQ(Run({"#floppy D", "echo %D%"}), -1);
-    EXPECT_EQ(event.type, 11);
+    EXPECT_EQ(event.type, event_run_special_item);
     EXPECT_EQ(event.key, 4);
 }
 
@@ -165,14 +165,14 @@ using Machine_Test = Exec_Test;
 
 TEST_F(Machine_Test, LogoutHappensAtOnceAndTheLinesAfterItStillGo) {
     machine_connections = {{"SRV", "alice", {"STAFF"}}};
-    EXPECT_EQ(Run({"#logout", "#if_member !STAFF", "login bob", "#endif"}), 0);
+    EXPECT_EQ(Run({"#logout", "#if_member !STAFF", "login bob", "#endif"}), exit_run_batch);
     EXPECT_TRUE(machine_logged_out);
     EXPECT_EQ(Body(), "login bob\r\n");
 }
 
 TEST_F(Machine_Test, RebootRestartsColdAndRunsNothingAfterIt) {
     Display_Backdrop();
-    EXPECT_EQ(Run({"#reboot", "echo never"}), 3);
+    EXPECT_EQ(Run({"#reboot", "echo never"}), exit_restart);
     EXPECT_FALSE(File_Exists(handoff));
     EXPECT_EQ(Screen_Row(10), std::string(max_screen_x, ' '));
 }

@@ -64,17 +64,17 @@ void Ask_For_Var(char* line) {
 void Ask_For_Pass(char* line) {
     const char* expected = After_Space(line);
     char answer[work_room] = {};
-    String_Query(message[13], answer, 0);
-    if (event.type != 10) {
+    String_Query(message[message_enter_password], answer, 0);
+    if (event.type != event_run_item) {
         Wipe(answer, sizeof answer);
         return;
     }
     bool right = Equal_Ignoring_Case(answer, expected) != 0;
     Wipe(answer, sizeof answer);
     if (right) return;
-    Error_Box(message[14], message[15]);
-    if (event.type != 11) {
-        event.type = 7;
+    Error_Box(message[message_password_not_authorized], message[message_action_aborted]);
+    if (event.type != event_run_special_item) {
+        event.type = event_close_windows;
         event.key = 1;
     }
 }

@@ -16,12 +16,13 @@ TEST_F(Ask_Test, TypedAnswerTakesThePlaceOfTheReference) {
     Use_Environment({"PATH=/bin"});
     Type("report.txt");
     Press(key_enter);
-    EXPECT_EQ(Run({"#ask FILE,File to print:", "lpr %file% %PATH%"}), 0);
+    EXPECT_EQ(Run({"#ask FILE,File to print:", "lpr %file% %PATH%"}), exit_run_batch);
     EXPECT_EQ(Body(), "lpr 'report.txt' %PATH%\r\n");
 }
 
 TEST_F(Ask_Test, PromptTextNamesTheDialog) {
-    EXPECT_EQ(Run({"#ask FILE junk,File to print:", "lpr %FILE%"}), 124);  // waiting for the entry
+    // waiting for the entry
+    EXPECT_EQ(Run({"#ask FILE junk,File to print:", "lpr %FILE%"}), fake_input_ended);
     EXPECT_TRUE(On_Screen("File to print:"));
     EXPECT_FALSE(On_Screen("junk"));
 }
@@ -29,14 +30,15 @@ TEST_F(Ask_Test, PromptTextNamesTheDialog) {
 TEST_F(Ask_Test, ChoiceValueIsWrittenAsTheSupervisorWroteIt) {
     // Three choices, the second a separator: Down skips it.
     Press({key_down, key_enter});
-    EXPECT_EQ(Run({"#ask OPT,Pick", "\"Fast\"=-f", "\"--------\"", "\"Safe\"= -s; %DRIVE%", "run %OPT%"}), 0);
+    EXPECT_EQ(Run({"#ask OPT,Pick", "\"Fast\"=-f", "\"--------\"", "\"Safe\"= -s; %DRIVE%", "run %OPT%"}),
+              exit_run_batch);
     EXPECT_EQ(Body(), "run -s; %DRIVE%\r\n");
 }
 
 TEST_F(Ask_Test, EscapeEndsTheRunAndWritesNothing) {
     Press(key_escape);
     EXPECT_EQ(Run({"#ask X", "echo %X%"}), -1);
-    EXPECT_EQ(event.type, 7);
+    EXPECT_EQ(event.type, event_close_windows);
     EXPECT_EQ(win_index, 0);
     EXPECT_FALSE(File_Exists(handoff));
 }
@@ -45,12 +47,12 @@ TEST_F(Ask_Test, EmptyNameAndEmptyAnswer) {
     // "#ask" alone names the variable "%%"; its value replaces "%%".
     Type("v");
     Press(key_enter);
-    EXPECT_EQ(Run({"#ask", "echo 100%%"}), 0);
+    EXPECT_EQ(Run({"#ask", "echo 100%%"}), exit_run_batch);
     EXPECT_EQ(Body(), "echo 100'v'\r\n");
 
     Release_Variables();
     Press(key_enter);
-    EXPECT_EQ(Run({"#ask X", "echo %X%"}), 0);
+    EXPECT_EQ(Run({"#ask X", "echo %X%"}), exit_run_batch);
     EXPECT_EQ(Body(), "echo %X%\r\n");
 }
 
@@ -63,21 +65,21 @@ TEST_F(Password_Test, RightPasswordInAnyLetterCaseLetsTheItemGoOn) {
         std::remove(handoff.c_str());
         Type(answer);
         Press(key_enter);
-        EXPECT_EQ(Run({"#password s3cret", "echo in"}), 0) << answer;
+        EXPECT_EQ(Run({"#password s3cret", "echo in"}), exit_run_batch) << answer;
         EXPECT_EQ(Body(), "echo in\r\n");
     }
     Type("open sesame");
     Press(key_enter);
-    EXPECT_EQ(Run({"#password %PW%", "echo in"}), 0);
+    EXPECT_EQ(Run({"#password %PW%", "echo in"}), exit_run_batch);
     EXPECT_EQ(File_Bytes(handoff).find("esame"), std::string::npos);
 }
 
 TEST_F(Password_Test, WrongPasswordShowsTheErrorBoxAndAborts) {
     Type("guess");
     Press(key_enter);
-    EXPECT_EQ(Run({"#password s3cret", "echo in"}), 124);  // the error box waits
-    EXPECT_TRUE(On_Screen(message[14]));
-    EXPECT_TRUE(On_Screen(message[15]));
+    EXPECT_EQ(Run({"#password s3cret", "echo in"}), fake_input_ended);  // the error box waits
+    EXPECT_TRUE(On_Screen(message[message_password_not_authorized]));
+    EXPECT_TRUE(On_Screen(message[message_action_aborted]));
     EXPECT_FALSE(On_Screen("s3cret"));
 }
 
@@ -87,10 +89,12 @@ TEST_F(Password_Test, AfterAWrongPasswordNothingOfTheItemRuns) {
         std::uint16_t event_type;
     };
     const Case cases[] = {
-        {{{'s', 0}, key_enter, {' ', 0}}, 7},          // wrong, then a key for the error box
-        {{{'s', 0}, key_enter, Function_Key(2)}, 11},  // a special item pressed in the error box
-        {{key_escape}, 7},                             // no answer at all
-        {{key_enter, {' ', 0}}, 7},                    // an empty answer
+        // wrong, then a key for the error box
+        {{{'s', 0}, key_enter, {' ', 0}}, event_close_windows},
+        // a special item pressed in the error box
+        {{{'s', 0}, key_enter, Function_Key(2)}, event_run_special_item},
+        {{key_escape}, event_close_windows},           // no answer at all
+        {{key_enter, {' ', 0}}, event_close_windows},  // an empty answer
     };
     tree.Special(2);
     for (const Case& c : cases) {
@@ -104,8 +108,8 @@ TEST_F(Password_Test, AfterAWrongPasswordNothingOfTheItemRuns) {
 
 TEST_F(Password_Test, TypedPasswordIsShownMasked) {
     Type("s3cret");
-    EXPECT_EQ(Run({"#password s3cret", "echo in"}), 124);
-    EXPECT_TRUE(On_Screen(message[13]));
+    EXPECT_EQ(Run({"#password s3cret", "echo in"}), fake_input_ended);
+    EXPECT_TRUE(On_Screen(message[message_enter_password]));
     EXPECT_TRUE(On_Screen("XXXXXX"));
     EXPECT_FALSE(On_Screen("s3cret"));
 }
@@ -114,14 +118,15 @@ using Display_Test = Exec_Test;
 
 TEST_F(Display_Test, BoxShowsTheTextBetweenTheQuotes) {
     Use_Environment({"WHO=World"});
-    EXPECT_EQ(Run({"#display", "\"Hello %WHO%!\" ignored", "\"open only", "\"\"", "echo after"}), 124);
+    EXPECT_EQ(Run({"#display", "\"Hello %WHO%!\" ignored", "\"open only", "\"\"", "echo after"}),
+              fake_input_ended);
     EXPECT_TRUE(On_Screen("Hello World!"));
     EXPECT_FALSE(On_Screen("ignored"));
     EXPECT_TRUE(On_Screen("open only"));
 }
 
 TEST_F(Display_Test, PlacementAndPalette) {
-    EXPECT_EQ(Run({"#display ,5,6,2", "\"text"}), 124);
+    EXPECT_EQ(Run({"#display ,5,6,2", "\"text"}), fake_input_ended);
     EXPECT_EQ(Screen_Char(5, 6), 0xDA);
     EXPECT_EQ(Screen_Char(7, 7), 't');
     const Palette& p = palette[2];
@@ -133,13 +138,13 @@ TEST_F(Display_Test, KeyThatClosesTheBoxDecidesWhetherTheItemGoesOn) {
         Test_Key key;
         int exit_code;
     };
-    const Case cases[] = {{key_enter, 0}, {{'x', 0}, 0}, {key_escape, -1}};
+    const Case cases[] = {{key_enter, exit_run_batch}, {{'x', 0}, exit_run_batch}, {key_escape, -1}};
     for (const Case& c : cases) {
         std::remove(handoff.c_str());
         Press(c.key);
         EXPECT_EQ(Run({"#display", "\"Read me", "echo after"}), c.exit_code);
         EXPECT_EQ(win_index, 0);
-        EXPECT_EQ(File_Exists(handoff), c.exit_code == 0);
+        EXPECT_EQ(File_Exists(handoff), c.exit_code == exit_run_batch);
     }
 }
 
@@ -156,7 +161,7 @@ TEST_F(Display_Test, AtMostTwentyFiveLinesAreShown) {
         last = tree.Line(text, last);
         if (!current_item->first_line) current_item->first_line = last;
     }
-    EXPECT_EQ(Exit_Code_Of([] { Execute_Item(); }), 124);
+    EXPECT_EQ(Exit_Code_Of([] { Execute_Item(); }), fake_input_ended);
     EXPECT_TRUE(On_Screen("line 25."));
     EXPECT_FALSE(On_Screen("line 26."));
 }
@@ -164,7 +169,7 @@ TEST_F(Display_Test, AtMostTwentyFiveLinesAreShown) {
 TEST_F(Display_Test, BoxTooLargeIsReportedAndTheItemGoesOn) {
     std::string wide = "\"" + std::string(90, 'w');
     Press({key_enter});  // closes the error box
-    EXPECT_EQ(Run({"#display", wide.c_str(), "echo after"}), 0);
+    EXPECT_EQ(Run({"#display", wide.c_str(), "echo after"}), exit_run_batch);
     EXPECT_EQ(Body(), "echo after\r\n");
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/handoff.h"
+#include "core/spine.h"
 #include "exec/interpreter.h"
 #include "exec/variables.h"
 #include "input/events.h"
@@ -161,7 +162,7 @@ protected:
     int Run(std::initializer_list<const char*> texts) {
         current_item->first_line = Lines(texts);
         Win[win_index].item = current_item;
-        Win[win_index].chosen_via = 10;
+        Win[win_index].chosen_via = chosen_via_own_item;
         return Exit_Code_Of([] { Execute_Item(); });
     }
 

@@ -31,7 +31,7 @@ void Copy_Bounded(char* destination, const char* source, std::uint8_t room) {
 char* Copy_Of(const char* text) {
     std::size_t length = std::strlen(text);
     auto* copy = static_cast<char*>(std::malloc(length + 1));
-    if (!copy) Critical_Error(0);
+    if (!copy) Critical_Error(message_memory_allocation_error);
     std::memcpy(copy, text, length + 1);
     return copy;
 }
@@ -104,7 +104,7 @@ std::uint16_t Fcompare(const char* reference, const char* entry) {
 }
 
 void Define_Variable(const char* name_with_percents, const char* value, bool typed) {
-    if (var_number > variable_slots) Critical_Error(0);
+    if (var_number > variable_slots) Critical_Error(message_memory_allocation_error);
     Variable& variable = vars[var_number];
     variable.name = Copy_Of(name_with_percents);
     variable.value = Copy_Of(value);

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
+#include "core/spine.h"
 #include "platform/device.h"
 #include "script/loader.h"
 #include "script/tree.h"
@@ -145,7 +147,8 @@ void Fuzz_Confine_Files(bool confined) { files_confined = confined; }
 void Fuzz_End_Program_Run(int code) {
     Fuzz_End_Run();
     std::remove(Fuzz_File("MENU.BAT").c_str());
-    if (code != 0 && code != 1 && code != 2 && code != 3 && code != 124) std::abort();
+    const int ends[] = {exit_run_batch, exit_stop, exit_run_batch_and_stop, exit_restart, fake_input_ended};
+    if (std::find(std::begin(ends), std::end(ends), code) == std::end(ends)) std::abort();
 }
 
 void Fuzz_Initialize_Program() {

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Parse("item.mnu");
         Set_Up_Screen();
         // Enter on the first item, as the main loop runs it.
-        event.type = 10;
+        event.type = event_run_item;
         Dispatch_Event();
         Main_Loop();
     });

@@ -116,7 +116,7 @@ bool Has_Value(const char* after_title) { return *after_title == '"' && std::str
 
 std::uint8_t Do_Query_Window(Menu* menu) {
     if (!Windowfy_Menu(menu)) {
-        event.type = 7;
+        event.type = event_close_windows;
         event.key = 1;
         return 0;
     }
@@ -124,25 +124,25 @@ std::uint8_t Do_Query_Window(Menu* menu) {
     Select(current_item);
     for (;;) {
         Wait_For_Event();
-        if (event.type == 8) Scan_For_Letter(event.key);
+        if (event.type == event_typed_character) Scan_For_Letter(event.key);
         if (Move_Selection()) continue;
         switch (event.type) {
-        case 7:
-        case 10:
-        case 11: {
+        case event_close_windows:
+        case event_run_item:
+        case event_run_special_item: {
             std::uint8_t result = current_item ? current_item->number : 0;
             Remove_Window();
             return result;
         }
-        default: break;  // 6 (Backspace) does not close a question
+        default: break;  // Backspace does not close a question
         }
     }
 }
 
 void Exit_Query() {
-    const char* question = message[10];
-    const char* yes = message[12];
-    const char* no = message[11];
+    const char* question = message[message_exit_menu];
+    const char* yes = message[message_yes];
+    const char* no = message[message_no];
     Linked_Text* line = Line_Of_Selection();
 
     Menu* menu = Temporary_Menu(question, Bounded_Length(question, longest_label));
@@ -156,9 +156,9 @@ void Exit_Query() {
 
     std::uint8_t result = Do_Query_Window(menu);
     Release_Records(menu);
-    if (result == 1 && event.type == 10) {
+    if (result == 1 && event.type == event_run_item) {
         Clean_Up();
-        Platform_Exit(1);
+        Platform_Exit(exit_stop);
     }
 }
 
@@ -182,7 +182,7 @@ void Choice_Query(const char* prompt_text, char* destination) {
 
     std::uint8_t result = Do_Query_Window(menu);
     Release_Records(menu);
-    if (event.type != 10 || result == 0) return;
+    if (event.type != event_run_item || result == 0) return;
 
     Linked_Text* chosen = ask_line;
     for (std::uint8_t n = 0; n < result && chosen; ++n) chosen = chosen->next_line;
@@ -211,7 +211,7 @@ void String_Query(const char* prompt_text, char* destination, std::uint16_t show
     if (!Windowfy_Menu(menu)) {
         Release_Records(menu);
         quick_select = saved_quick_select;
-        event.type = 7;
+        event.type = event_close_windows;
         event.key = 1;
         return;
     }
@@ -229,7 +229,7 @@ void String_Query(const char* prompt_text, char* destination, std::uint16_t show
         Put_Cursor(static_cast<std::uint8_t>(entry_column + length), entry_row);
         Wait_For_Event();
         switch (event.type) {
-        case 8:
+        case event_typed_character:
             if (event.key != 0 && length < limit) {
                 destination[length] = static_cast<char>(event.key);
                 destination[length + 1] = 0;
@@ -239,16 +239,16 @@ void String_Query(const char* prompt_text, char* destination, std::uint16_t show
                 ++length;
             }
             break;
-        case 6:
+        case event_close_top_window:
             if (length > 0) {
                 --length;
                 destination[length] = 0;
                 Draw(static_cast<std::uint8_t>(entry_column + length), entry_row, ' ', attribute);
             }
             break;
-        case 7:
-        case 10:
-        case 11:
+        case event_close_windows:
+        case event_run_item:
+        case event_run_special_item:
             Hide_Cursor();
             Remove_Window();
             Release_Records(menu);

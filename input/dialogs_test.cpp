@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/spine.h"
 #include "input/events.h"
 #include "input/test_input.h"
 #include "platform/device.h"
@@ -57,7 +58,7 @@ using Exit_Query_Test = Dialog_Test;
 
 TEST_F(Exit_Query_Test, OpensCentredWithYesSelected) {
     // Left waiting: the question is on the screen.
-    EXPECT_EQ(Exit_Code_Of([] { Exit_Query(); }), 124);
+    EXPECT_EQ(Exit_Code_Of([] { Exit_Query(); }), fake_input_ended);
     // "Exit Menu?" gives a window 13 wide and 5 high: columns 33 to 46, rows 9 to 14.
     EXPECT_EQ(Screen_Char(33, 9), 0xC9);
     EXPECT_EQ(Screen_Char(46, 14), 0xBC);
@@ -70,7 +71,7 @@ TEST_F(Exit_Query_Test, OpensCentredWithYesSelected) {
 
 TEST_F(Exit_Query_Test, EnterOnYesEndsTheProgramWithCodeOne) {
     Press(key_enter);
-    EXPECT_EQ(Exit_Code_Of([] { Exit_Query(); }), 1);
+    EXPECT_EQ(Exit_Code_Of([] { Exit_Query(); }), exit_stop);
     // The screen was restored for the command interpreter first.
     EXPECT_EQ(Screen_Row(10), std::string(80, ' '));
     std::uint8_t column = 9, row = 9;
@@ -89,13 +90,13 @@ TEST_F(Exit_Query_Test, AnswersThatGoOn) {
         int type;
     };
     const Case cases[] = {
-        {"Escape", [] { Press(key_escape); }, 7},
-        {"right click", [] { Fake_Mouse(60, 20, 2); }, 7},
-        {"No", [] { Press({key_down, key_enter}); }, 10},
+        {"Escape", [] { Press(key_escape); }, event_close_windows},
+        {"right click", [] { Fake_Mouse(60, 20, 2); }, event_close_windows},
+        {"No", [] { Press({key_down, key_enter}); }, event_run_item},
         // Backspace closes no question: Down and Enter after it choose No.
-        {"Backspace", [] { Press({key_backspace, key_down, key_enter}); }, 10},
-        {"Left arrow", [] { Press({key_left, key_down, key_enter}); }, 10},
-        {"a click on No", [] { Fake_Mouse(36, 13, 1); }, 10},
+        {"Backspace", [] { Press({key_backspace, key_down, key_enter}); }, event_run_item},
+        {"Left arrow", [] { Press({key_left, key_down, key_enter}); }, event_run_item},
+        {"a click on No", [] { Fake_Mouse(36, 13, 1); }, event_run_item},
     };
     for (const Case& c : cases) {
         Park_Pointer();
@@ -110,7 +111,7 @@ TEST_F(Exit_Query_Test, AnswersThatGoOn) {
 
 TEST_F(Exit_Query_Test, QuickSelectShowsOneAndTwo) {
     quick_select = 1;
-    EXPECT_EQ(Exit_Code_Of([] { Exit_Query(); }), 124);
+    EXPECT_EQ(Exit_Code_Of([] { Exit_Query(); }), fake_input_ended);
     EXPECT_NE(Screen().find("1) Yes"), std::string::npos);
     EXPECT_NE(Screen().find("2) No"), std::string::npos);
 }
@@ -119,16 +120,16 @@ TEST_F(Exit_Query_Test, QuickSelectKeysAnswerAtOnce) {
     quick_select = 1;
     Type("2");
     EXPECT_EQ(Exit_Code_Of([] { Exit_Query(); }), -1);
-    EXPECT_EQ(event.type, 10);
+    EXPECT_EQ(event.type, event_run_item);
     Type("1");
-    EXPECT_EQ(Exit_Code_Of([] { Exit_Query(); }), 1);
+    EXPECT_EQ(Exit_Code_Of([] { Exit_Query(); }), exit_stop);
 }
 
 TEST_F(Exit_Query_Test, FunctionKeyClosesTheQuestionAndLeavesItsItem) {
     tree.Special(4);
     Press(Function_Key(4));
     EXPECT_EQ(Exit_Code_Of([] { Exit_Query(); }), -1);
-    EXPECT_EQ(event.type, 11);
+    EXPECT_EQ(event.type, event_run_special_item);
     EXPECT_EQ(event.key, 4);
     EXPECT_EQ(win_index, 0);
 }
@@ -194,7 +195,7 @@ TEST_F(Choice_Query_Test, SelectionPassesOverChoicesWithoutValue) {
 
 TEST_F(Choice_Query_Test, SeparatorCarriesItsText) {
     Choices({"\"Alpha\" = a", "\"Beta\"", "\"Gamma\"=g"});
-    EXPECT_EQ(Exit_Code_Of([this] { Ask(); }), 124);
+    EXPECT_EQ(Exit_Code_Of([this] { Ask(); }), fake_input_ended);
     // "Pick one" and three choices: columns 34 to 45, rows 9 to 15; the
     // separator on row 13.
     EXPECT_EQ(Screen_Char(34, 13), 0xC7);
@@ -216,7 +217,7 @@ TEST_F(Choice_Query_Test, ValueIsWhatFollowsTheFirstEqualsSign) {
 
 TEST_F(Choice_Query_Test, PlacementAndPaletteFromThePrompt) {
     Choices({"\"Alpha\"=a"});
-    EXPECT_EQ(Exit_Code_Of([this] { Ask("Pick,10,5,3"); }), 124);
+    EXPECT_EQ(Exit_Code_Of([this] { Ask("Pick,10,5,3"); }), fake_input_ended);
     EXPECT_EQ(Screen_Char(10, 5), 0xC9);
     EXPECT_EQ(Row_From(11, 6, 7), "  Pick ");
     const Palette& p = palette[3];
@@ -227,7 +228,7 @@ TEST_F(Choice_Query_Test, ListWithoutValuesIsRefused) {
     Choices({"\"Alpha\"", "\"Beta\""});
     Type("x");  // for the error box
     Ask();
-    EXPECT_EQ(event.type, 7);
+    EXPECT_EQ(event.type, event_close_windows);
     EXPECT_EQ(event.key, 1);
     EXPECT_STREQ(destination, "keep");
     EXPECT_EQ(win_index, 0);
@@ -238,7 +239,7 @@ TEST_F(Choice_Query_Test, ClickOnAnOlderWindowClosesEverythingAboveIt) {
     Choices({"\"Alpha\"=a"});
     Fake_Mouse(5, 7, 1);  // inside the first window
     Ask();
-    EXPECT_EQ(event.type, 7);
+    EXPECT_EQ(event.type, event_close_windows);
     EXPECT_EQ(event.key, 2);
     EXPECT_EQ(win_index, 0);
     EXPECT_EQ(current_menu, main_menu);
@@ -256,7 +257,7 @@ protected:
 
 TEST_F(String_Query_Test, EntryLineSitsLowAndCentred) {
     Type("ab");
-    EXPECT_EQ(Exit_Code_Of([this] { String_Query("Name", destination, 1); }), 124);
+    EXPECT_EQ(Exit_Code_Of([this] { String_Query("Name", destination, 1); }), fake_input_ended);
     // 56 characters make the window 59 wide: columns 10 to 69, rows 16 to 20.
     EXPECT_EQ(Screen_Char(10, 16), 0xC9);
     EXPECT_EQ(Screen_Char(69, 20), 0xBC);
@@ -315,7 +316,8 @@ TEST_F(String_Query_Test, LimitsOfVisibleAndMaskedEntries) {
 TEST_F(String_Query_Test, MaskedEntryShowsOnlyX) {
     Type("secrets");
     Press(key_backspace);
-    EXPECT_EQ(Exit_Code_Of([this] { String_Query(message[13], destination, 0); }), 124);
+    EXPECT_EQ(Exit_Code_Of([this] { String_Query(message[message_enter_password], destination, 0); }),
+              fake_input_ended);
     EXPECT_STREQ(destination, "secret");
     EXPECT_EQ(Row_From(Entry_Column(), Entry_Row(), 8), "XXXXXX  ");
     for (std::uint8_t row = 0; row < 25; ++row)
@@ -324,7 +326,7 @@ TEST_F(String_Query_Test, MaskedEntryShowsOnlyX) {
 
 TEST_F(String_Query_Test, LongPromptIsCutTo58Characters) {
     std::string prompt = std::string(58, 'p') + "QRSTUVWXYZAB";
-    EXPECT_EQ(Exit_Code_Of([&] { String_Query(prompt.c_str(), destination, 1); }), 124);
+    EXPECT_EQ(Exit_Code_Of([&] { String_Query(prompt.c_str(), destination, 1); }), fake_input_ended);
     std::string title = Screen_Row(static_cast<std::uint8_t>(top + 1));
     EXPECT_NE(title.find(std::string(58, 'p')), std::string::npos);
     EXPECT_EQ(title.find('Q'), std::string::npos);
@@ -332,7 +334,7 @@ TEST_F(String_Query_Test, LongPromptIsCutTo58Characters) {
 
 TEST_F(String_Query_Test, QuickSelectIsOffWhileOpen) {
     quick_select = 1;
-    EXPECT_EQ(Exit_Code_Of([this] { String_Query("Name", destination, 1); }), 124);
+    EXPECT_EQ(Exit_Code_Of([this] { String_Query("Name", destination, 1); }), fake_input_ended);
     EXPECT_EQ(quick_select, 0);
     EXPECT_EQ(Row_From(Entry_Column(), Entry_Row(), 3), "   ") << "no selection character in the entry";
     EXPECT_EQ(right - left, 59) << "no room for a selection character";
@@ -347,10 +349,10 @@ TEST_F(String_Query_Test, QuickSelectIsBackOnEveryWayOut) {
         const char* text;
     };
     const Case cases[] = {
-        {"Enter", [] { Type("ok"); Press(key_enter); }, 10, "ok"},
-        {"Escape", [] { Press(key_escape); }, 7, ""},
-        {"a hot key", [] { Type("abq"); }, 11, "ab"},
-        {"a click on the entry line", [] { Type("hi"); Fake_Mouse(30, 19, 1); }, 10, "hi"},
+        {"Enter", [] { Type("ok"); Press(key_enter); }, event_run_item, "ok"},
+        {"Escape", [] { Press(key_escape); }, event_close_windows, ""},
+        {"a hot key", [] { Type("abq"); }, event_run_special_item, "ab"},
+        {"a click on the entry line", [] { Type("hi"); Fake_Mouse(30, 19, 1); }, event_run_item, "hi"},
     };
     for (const Case& c : cases) {
         quick_select = 1;
@@ -373,7 +375,7 @@ TEST_F(String_Query_Test, EntryTooWideForTheScreenIsRefused) {
     quick_select = 1;
     Type("x");  // for the error box
     String_Query("Name", destination, 1);
-    EXPECT_EQ(event.type, 7);
+    EXPECT_EQ(event.type, event_close_windows);
     EXPECT_EQ(event.key, 1);
     EXPECT_STREQ(destination, "keep");
     EXPECT_EQ(quick_select, 1);

@@ -10,7 +10,7 @@
 #include "screen/windows.h"
 #include "script/tree.h"
 
-Event event{0, 0};
+Event event{event_none, 0};
 std::uint8_t last_x = 0, last_y = 0, last_button = 0;
 
 namespace {
@@ -44,11 +44,11 @@ int Hot_Key_End() { return hot_keys < special_slots ? hot_keys : special_slots; 
 
 // The first hot key declared with character code 0 and this scan code.
 void Find_Scan_Hot_Key(std::uint8_t scan_code) {
-    event.type = 0;
+    event.type = event_none;
     for (int slot = first_hot_key_slot; slot < Hot_Key_End(); ++slot) {
         const Item* item = special_item[slot];
         if (item && item->number == 0 && item->title_length == scan_code) {
-            Set_Event(11, static_cast<std::uint8_t>(slot));
+            Set_Event(event_run_special_item, static_cast<std::uint8_t>(slot));
             return;
         }
     }
@@ -60,7 +60,7 @@ void Find_Character_Hot_Key(std::uint8_t character) {
     for (int slot = first_hot_key_slot; slot < Hot_Key_End(); ++slot) {
         const Item* item = special_item[slot];
         if (item && item->number == character) {
-            Set_Event(11, static_cast<std::uint8_t>(slot));
+            Set_Event(event_run_special_item, static_cast<std::uint8_t>(slot));
             return;
         }
     }
@@ -69,21 +69,21 @@ void Find_Character_Hot_Key(std::uint8_t character) {
 void Map_Scan_Code(std::uint8_t scan_code) {
     switch (scan_code) {
     case scan_home:
-    case scan_page_up: event.type = 3; return;
-    case scan_up: event.type = 1; return;
+    case scan_page_up: event.type = event_first_item; return;
+    case scan_up: event.type = event_previous_item; return;
     case scan_left:
-    case scan_delete: Set_Event(6, 1); return;
+    case scan_delete: Set_Event(event_close_top_window, 1); return;
     case scan_end:
-    case scan_page_down: event.type = 4; return;
-    case scan_down: event.type = 2; return;
+    case scan_page_down: event.type = event_last_item; return;
+    case scan_down: event.type = event_next_item; return;
     default: break;
     }
     if (scan_code >= scan_f1 && scan_code <= scan_f10) {
-        auto n = static_cast<std::uint8_t>(scan_code - 58);
+        auto n = static_cast<std::uint8_t>(scan_code - scan_f1 + 1);
         if (special_item[n])
-            Set_Event(11, n);
+            Set_Event(event_run_special_item, n);
         else
-            event.type = 0;
+            event.type = event_none;
         return;
     }
     Find_Scan_Hot_Key(scan_code);
@@ -91,9 +91,9 @@ void Map_Scan_Code(std::uint8_t scan_code) {
 
 void Map_Character(std::uint8_t character) {
     switch (character) {
-    case char_backspace: Set_Event(6, 1); return;
-    case char_enter: event.type = 10; return;
-    case char_escape: Set_Event(7, 1); return;
+    case char_backspace: Set_Event(event_close_top_window, 1); return;
+    case char_enter: event.type = event_run_item; return;
+    case char_escape: Set_Event(event_close_windows, 1); return;
     default: Find_Character_Hot_Key(character); return;
     }
 }
@@ -102,7 +102,7 @@ void Map_Character(std::uint8_t character) {
 void Choose(Item* item) {
     current_item = item;
     if (win_index < window_slots) Win[win_index].item = item;
-    event.type = 10;
+    event.type = event_run_item;
 }
 
 // Quick select: "1" to "9" name items 1 to 9, "a" (folded) item 10 and so on,
@@ -129,12 +129,12 @@ void First_Letter_Search(std::uint8_t folded) {
     Item* start = current_item;
     for (Item* item = start ? start->next_item : nullptr; item; item = item->next_item)
         if (Begins_With(item, folded)) {
-            Set_Event(5, item->number);
+            Set_Event(event_go_to_item, item->number);
             return;
         }
     for (Item* item = current_menu->first_item; item && item != start; item = item->next_item)
         if (Begins_With(item, folded)) {
-            Set_Event(5, item->number);
+            Set_Event(event_go_to_item, item->number);
             return;
         }
 }
@@ -147,16 +147,17 @@ bool Is_Item_Row(int row) { return top + 2 < row && row < bottom; }
 std::uint8_t Hover(std::uint8_t x, std::uint8_t y, std::uint8_t r, int count) {
     if (!(left < x && x < right)) return r;
     if (r >= 1 && r <= count) {
-        if ((!current_item || r != current_item->number) && Choosable(Number_To_Item(r))) Set_Event(5, r);
+        if ((!current_item || r != current_item->number) && Choosable(Number_To_Item(r)))
+            Set_Event(event_go_to_item, r);
     } else if (Is_Item_Row(last_y)) {
         r = last_y > y ? 1 : static_cast<std::uint8_t>(count);
-        if (Choosable(Number_To_Item(r))) Set_Event(5, r);
+        if (Choosable(Number_To_Item(r))) Set_Event(event_go_to_item, r);
     }
     return r;
 }
 
 void Left_Click(std::uint8_t x, std::uint8_t y, std::uint8_t r, int count) {
-    event.type = 9;
+    event.type = event_click;
     if (left < x && x < right && r >= 1 && r <= count) {
         Item* item = Number_To_Item(r);
         if (Choosable(item)) {
@@ -165,12 +166,12 @@ void Left_Click(std::uint8_t x, std::uint8_t y, std::uint8_t r, int count) {
         }
     }
     if (selected_fn != 0) {
-        Set_Event(11, selected_fn);
+        Set_Event(event_run_special_item, selected_fn);
         return;
     }
     if (x < left || x > right || y > bottom || y < top) {
         std::uint8_t windows_above = Old_Window(x, y);
-        if (windows_above != 0) Set_Event(7, windows_above);
+        if (windows_above != 0) Set_Event(event_close_windows, windows_above);
     }
 }
 
@@ -178,7 +179,9 @@ void Left_Click(std::uint8_t x, std::uint8_t y, std::uint8_t r, int count) {
 // report: once the mouse or the clock has raised an event, waiting for more
 // input would hold that event back until the next input came (and let a
 // later key overwrite it). A key already in the buffer still wins.
-bool Key_Waiting_In_Pass() { return event.type == 0 ? Platform_Key_Waiting() : Platform_Key_Buffered(); }
+bool Key_Waiting_In_Pass() {
+    return event.type == event_none ? Platform_Key_Waiting() : Platform_Key_Buffered();
+}
 
 }  // namespace
 
@@ -194,8 +197,8 @@ void Set_Up_Mouse() {
 // the same pass as a mouse change wins.
 void Wait_For_Event() {
     Show_Mouse();
-    event.type = 0;
-    while (event.type == 0) {
+    event.type = event_none;
+    while (event.type == event_none) {
         Update_Mouse();
         Update_Time();
         if (Key_Waiting_In_Pass()) Get_Key_Input();
@@ -204,17 +207,17 @@ void Wait_For_Event() {
 }
 
 // Pointer movements over items do not end the pause; afterwards only a
-// close (7) or a special item (11) is left for the caller.
+// close or a special item is left for the caller.
 void Pause_Until_Serious_Action() {
     do Wait_For_Event();
-    while (event.type == 5);
-    if (event.type != 11 && event.type != 7) event.type = 0;
+    while (event.type == event_go_to_item);
+    if (event.type != event_run_special_item && event.type != event_close_windows) event.type = event_none;
 }
 
 void Get_Key_Input() {
     timer = timer_holder;
     std::uint8_t character = Platform_Read_Key();
-    Set_Event(8, character);
+    Set_Event(event_typed_character, character);
     if (character == 0)
         Map_Scan_Code(Platform_Read_Key());
     else
@@ -223,7 +226,7 @@ void Get_Key_Input() {
 
 void Scan_For_Letter(std::uint8_t character) {
     if (character == ' ') {
-        event.type = 2;
+        event.type = event_next_item;
         return;
     }
     if (!current_menu) return;
@@ -255,7 +258,7 @@ void Update_Mouse() {
         Unselect_Fn();
 
     if ((buttons & 1) && !(last_button & 1)) Left_Click(x, y, r, count);
-    if ((buttons & 2) && !(last_button & 2)) Set_Event(7, 1);
+    if ((buttons & 2) && !(last_button & 2)) Set_Event(event_close_windows, 1);
 
     timer = timer_holder;
     last_x = x;
@@ -265,7 +268,7 @@ void Update_Mouse() {
 }
 
 void Reset_Events() {
-    event = Event{0, 0};
+    event = Event{event_none, 0};
     last_x = 0;
     last_y = 0;
     last_button = 0;

@@ -5,9 +5,29 @@
 #include <cstdint>
 
 struct Event {
-    std::uint16_t type;  // 0 none .. 11 special item
-    std::uint8_t key;
+    std::uint16_t type;  // one of the event types below
+    std::uint8_t key;    // its argument, meaning by type
 };
+
+// Event types. The key of each is noted where it carries one.
+constexpr std::uint8_t event_none = 0;
+constexpr std::uint8_t event_previous_item = 1;
+constexpr std::uint8_t event_next_item = 2;
+constexpr std::uint8_t event_first_item = 3;
+constexpr std::uint8_t event_last_item = 4;
+constexpr std::uint8_t event_go_to_item = 5;         // key: the item number
+constexpr std::uint8_t event_close_top_window = 6;   // key: 1
+constexpr std::uint8_t event_close_windows = 7;      // key: how many windows to close
+constexpr std::uint8_t event_typed_character = 8;    // key: the character code
+constexpr std::uint8_t event_click = 9;              // a click without meaning
+constexpr std::uint8_t event_run_item = 10;
+constexpr std::uint8_t event_run_special_item = 11;  // key: the slot of special_item
+
+// How the last item run from a window was chosen (the window's chosen_via):
+// its own selected item, or the special item of slot n as
+// chosen_via_special_item + n. The values travel in the hand-off batch file.
+constexpr std::uint8_t chosen_via_own_item = 10;
+constexpr std::uint8_t chosen_via_special_item = 11;
 
 // ---- globals owned by input/events.cpp
 extern Event event;

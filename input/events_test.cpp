@@ -28,6 +28,8 @@ TEST_F(Key_Input_Test, KeysMapToTheirEvents) {
     hot_keys = 16;
     timer_holder = 6;
 
+    // The types stand as numbers here: this table pins the event codes
+    // themselves, so a constant given another value fails it.
     const int any = -1;  // the key of these types is not used
     struct Case {
         const char* name;
@@ -88,7 +90,7 @@ protected:
         Win[0].item = current_item;
     }
     void Scan(std::uint8_t character) {
-        event = {8, character};
+        event = {event_typed_character, character};
         Scan_For_Letter(character);
     }
 };
@@ -102,17 +104,18 @@ TEST_F(Letter_Test, FirstLettersSearchOnFromTheSelection) {
         int key;
     };
     const Case cases[] = {
-        {3, 'e', 5, 5},  {5, 'q', 5, 3},  // forward, and on from the top
-        {3, 'E', 5, 5},                   // either case
-        {3, 'q', 8, 0},                   // the selection's own letter, no other item has it
-        {1, 'z', 8, 0},                   // no item has it
-        {3, ' ', 2, 0},                   // a blank moves down
+        {3, 'e', event_go_to_item, 5},
+        {5, 'q', event_go_to_item, 3},       // forward, and on from the top
+        {3, 'E', event_go_to_item, 5},       // either case
+        {3, 'q', event_typed_character, 0},  // the selection's own letter, no other item has it
+        {1, 'z', event_typed_character, 0},  // no item has it
+        {3, ' ', event_next_item, 0},        // a blank moves down
     };
     for (const Case& c : cases) {
         Use(menu, c.selected);
         Scan(c.character);
         EXPECT_EQ(event.type, c.type) << "'" << c.character << "' from item " << c.selected;
-        if (c.type == 5) {
+        if (c.type == event_go_to_item) {
             EXPECT_EQ(event.key, c.key) << "'" << c.character << "' from item " << c.selected;
         }
         EXPECT_EQ(current_item->number, c.selected) << "the search only names the item";
@@ -124,7 +127,7 @@ TEST_F(Letter_Test, FirstLettersSearchOnFromTheSelection) {
     const int expected[] = {4, 1, 4, 1};
     for (int step = 0; step < 4; ++step) {
         Scan(step % 2 ? 'P' : 'p');
-        ASSERT_EQ(event.type, 5);
+        ASSERT_EQ(event.type, event_go_to_item);
         EXPECT_EQ(event.key, expected[step]) << "press " << step + 1;
         current_item = Number_To_Item(event.key);
     }
@@ -135,10 +138,10 @@ TEST_F(Letter_Test, QuickSelectRunsTheNamedItem) {
     Menu* two = tree.Make_Menu("Two", {"One", "Two"});
     Use(two, 1);
     Scan('3');
-    EXPECT_EQ(event.type, 8) << "3 names no item of a two-item menu";
+    EXPECT_EQ(event.type, event_typed_character) << "3 names no item of a two-item menu";
     EXPECT_EQ(current_item->number, 1);
     Scan('2');
-    EXPECT_EQ(event.type, 10);
+    EXPECT_EQ(event.type, event_run_item);
     EXPECT_EQ(current_item->number, 2);
     EXPECT_EQ(Win[0].item, current_item);
 
@@ -160,17 +163,17 @@ TEST_F(Letter_Test, QuickSelectRunsTheNamedItem) {
         Use(twelve, 5);
         Scan(c.character);
         if (c.runs) {
-            EXPECT_EQ(event.type, 10) << c.character;
+            EXPECT_EQ(event.type, event_run_item) << c.character;
             EXPECT_EQ(current_item->number, c.runs) << c.character;
             EXPECT_EQ(Win[0].item, current_item) << c.character;
         } else {
-            EXPECT_EQ(event.type, 8) << c.character;
+            EXPECT_EQ(event.type, event_typed_character) << c.character;
             EXPECT_EQ(current_item->number, 5) << c.character;
         }
     }
     Use(twelve, 5);
     Scan(' ');
-    EXPECT_EQ(event.type, 2);
+    EXPECT_EQ(event.type, event_next_item);
 }
 
 // ---------------------------------------------------------------- mouse and waits
@@ -213,19 +216,20 @@ TEST_F(Mouse_Test, PointerSelectsChoosableItemRowsOnly) {
     struct Case {
         const char* name;
         std::uint8_t column, row;
-        int type;  // 8: only the key after it
+        int type;  // a typed character: only the key after it
         int key;
     };
+    constexpr int typed = event_typed_character;
     const Case cases[] = {
-        {"item 2", 12, 9, 5, 2},
-        {"item 4", 16, 11, 5, 4},
-        {"the selected item", 12, 8, 8, 'z'},
-        {"the separator", 12, 10, 8, 'z'},
-        {"the left frame", 10, 9, 8, 'z'},
-        {"the right frame", 17, 9, 8, 'z'},
-        {"the title", 12, 6, 8, 'z'},
-        {"the backdrop", 40, 15, 8, 'z'},
-        {"the top-left cell", 0, 0, 8, 'z'},
+        {"item 2", 12, 9, event_go_to_item, 2},
+        {"item 4", 16, 11, event_go_to_item, 4},
+        {"the selected item", 12, 8, typed, 'z'},
+        {"the separator", 12, 10, typed, 'z'},
+        {"the left frame", 10, 9, typed, 'z'},
+        {"the right frame", 17, 9, typed, 'z'},
+        {"the title", 12, 6, typed, 'z'},
+        {"the backdrop", 40, 15, typed, 'z'},
+        {"the top-left cell", 0, 0, typed, 'z'},
     };
     for (const Case& c : cases) {
         Park_Pointer();
@@ -233,44 +237,44 @@ TEST_F(Mouse_Test, PointerSelectsChoosableItemRowsOnly) {
         Wait_Then_Key();
         EXPECT_EQ(event.type, c.type) << c.name;
         EXPECT_EQ(event.key, c.key) << c.name;
-        if (event.type != 8) Wait_For_Event();  // the key after the mouse's event
+        if (event.type != event_typed_character) Wait_For_Event();  // the key after the mouse's event
     }
 }
 
 TEST_F(Mouse_Test, LeavingTheItemRowsSelectsTheFirstOrLastItem) {
     Fake_Mouse(12, 9);  // item 2
     Wait_For_Event();
-    ASSERT_EQ(event.type, 5);
+    ASSERT_EQ(event.type, event_go_to_item);
     Fake_Mouse(12, 6);  // up onto the title
     Wait_For_Event();
-    EXPECT_EQ(event.type, 5);
+    EXPECT_EQ(event.type, event_go_to_item);
     EXPECT_EQ(event.key, 1);
 
     Fake_Mouse(12, 9);
     Wait_For_Event();
     Fake_Mouse(12, 14);  // down below the window
     Wait_For_Event();
-    EXPECT_EQ(event.type, 5);
+    EXPECT_EQ(event.type, event_go_to_item);
     EXPECT_EQ(event.key, 4);
 
     // From outside the item rows nothing is selected.
     Fake_Mouse(12, 15);
     Wait_Then_Key();
-    EXPECT_EQ(event.type, 8);
+    EXPECT_EQ(event.type, event_typed_character);
 }
 
 TEST_F(Mouse_Test, LeftClicks) {
     // On an item row reached in the same poll: that item runs.
     Fake_Mouse(12, 9, 1);
     Wait_For_Event();
-    EXPECT_EQ(event.type, 10);
+    EXPECT_EQ(event.type, event_run_item);
     EXPECT_EQ(current_item, Test_Tree::Item_Number(main_menu, 2));
     EXPECT_EQ(Win[0].item, current_item);
 
     // Held down while moving on, the button is no new click.
     Fake_Mouse(12, 11, 1);
     Wait_For_Event();
-    EXPECT_EQ(event.type, 5);
+    EXPECT_EQ(event.type, event_go_to_item);
     EXPECT_EQ(event.key, 4);
 
     struct Case {
@@ -283,7 +287,7 @@ TEST_F(Mouse_Test, LeftClicks) {
         Park_Pointer();
         Fake_Mouse(c.column, c.row, 1);
         Wait_For_Event();
-        EXPECT_EQ(event.type, 9) << c.name;
+        EXPECT_EQ(event.type, event_click) << c.name;
     }
 }
 
@@ -300,7 +304,7 @@ TEST_F(Mouse_Test, ClickOnAnOlderWindowClosesTheWindowsAboveIt) {
         Park_Pointer();
         Fake_Mouse(c.column, c.row, 1);
         Wait_For_Event();
-        EXPECT_EQ(event.type, 7) << c.name;
+        EXPECT_EQ(event.type, event_close_windows) << c.name;
         EXPECT_EQ(event.key, c.windows) << c.name;
     }
     Park_Pointer();
@@ -317,7 +321,7 @@ TEST_F(Mouse_Test, RightClickClosesOneWindowWhereverItIs) {
         Park_Pointer();
         Fake_Mouse(place[0], place[1], 2);
         Wait_For_Event();
-        EXPECT_EQ(event.type, 7) << place[0] << "," << place[1];
+        EXPECT_EQ(event.type, event_close_windows) << place[0] << "," << place[1];
         EXPECT_EQ(event.key, 1);
     }
 }
@@ -330,7 +334,7 @@ TEST_F(Mouse_Test, FooterLabelsHighlightAndRun) {
     Fake_Mouse(12, 24, 1);
     Wait_For_Event();
     EXPECT_EQ(selected_fn, 3);
-    EXPECT_EQ(event.type, 11);
+    EXPECT_EQ(event.type, event_run_special_item);
     EXPECT_EQ(event.key, 3);
 
     Fake_Mouse(40, 15);
@@ -342,12 +346,12 @@ TEST_F(Mouse_Test, FooterLabelsHighlightAndRun) {
 TEST_F(Mouse_Test, NewActiveWindowTakesTheItemUnderTheRestingPointer) {
     Machine_Mouse_Cell(33, 9, 0);  // on the backdrop for now
     Update_Mouse();
-    ASSERT_EQ(event.type, 0);
+    ASSERT_EQ(event.type, event_none);
     // The new window's second item comes to lie under the pointer.
     Open(tree.Make_Menu("Second", {"Deep", "Deeper"}, 30, 5));
     Fake_Key('z');
     Wait_For_Event();
-    EXPECT_EQ(event.type, 5);
+    EXPECT_EQ(event.type, event_go_to_item);
     EXPECT_EQ(event.key, 2);
 }
 
@@ -369,7 +373,7 @@ TEST_F(Mouse_Test, KeyInTheSamePollAsTheMouseWins) {
     Machine_Mouse_Cell(12, 9, 0);
     Machine_Push_Key(0x1B, 0x01);
     Wait_For_Event();
-    EXPECT_EQ(event.type, 7);
+    EXPECT_EQ(event.type, event_close_windows);
     EXPECT_EQ(last_y, 9) << "the mouse change was still taken";
 }
 
@@ -380,7 +384,7 @@ TEST_F(Mouse_Test, TimerRunningOutIsASpecialItemEvent) {
     current_minute = 61;
     Fake_Minute();
     Wait_For_Event();
-    EXPECT_EQ(event.type, 11);
+    EXPECT_EQ(event.type, event_run_special_item);
     EXPECT_EQ(event.key, 0);
 }
 
@@ -393,14 +397,14 @@ TEST_F(Mouse_Test, PauseEndsOnlyOnSeriousActions) {
         int type;
     };
     const Case cases[] = {
-        {"hover, then Escape", [] { Fake_Mouse(12, 9); Press(key_escape); }, 7},
-        {"a key without meaning, then Escape", [] { Press({key_insert, key_escape}); }, 7},
-        {"a letter", [] { Press({'a', 0x1E}); }, 0},
-        {"Enter", [] { Press(key_enter); }, 0},
-        {"a click on the backdrop", [] { Fake_Mouse(50, 20, 1); }, 0},
-        {"a right click", [] { Fake_Mouse(50, 20, 2); }, 7},
-        {"F2 with an item", [] { Press(Function_Key(2)); }, 11},
-        {"F5 without an item, then Enter", [] { Press({Function_Key(5), key_enter}); }, 0},
+        {"hover, then Escape", [] { Fake_Mouse(12, 9); Press(key_escape); }, event_close_windows},
+        {"a key without meaning, then Escape", [] { Press({key_insert, key_escape}); }, event_close_windows},
+        {"a letter", [] { Press({'a', 0x1E}); }, event_none},
+        {"Enter", [] { Press(key_enter); }, event_none},
+        {"a click on the backdrop", [] { Fake_Mouse(50, 20, 1); }, event_none},
+        {"a right click", [] { Fake_Mouse(50, 20, 2); }, event_close_windows},
+        {"F2 with an item", [] { Press(Function_Key(2)); }, event_run_special_item},
+        {"F5 without an item, then Enter", [] { Press({Function_Key(5), key_enter}); }, event_none},
     };
     tree.Special(2);
     for (const Case& c : cases) {

@@ -51,11 +51,11 @@ Item* Number_To_Item(std::uint8_t n) {
 
 bool Move_Selection() {
     switch (event.type) {
-    case 1: Select(Previous_Item()); return true;
-    case 2: Select(Next_Item()); return true;
-    case 3: Select(Home_Item()); return true;
-    case 4: Select(End_Item()); return true;
-    case 5: Select(Number_To_Item(event.key)); return true;
+    case event_previous_item: Select(Previous_Item()); return true;
+    case event_next_item: Select(Next_Item()); return true;
+    case event_first_item: Select(Home_Item()); return true;
+    case event_last_item: Select(End_Item()); return true;
+    case event_go_to_item: Select(Number_To_Item(event.key)); return true;
     default: return false;
     }
 }

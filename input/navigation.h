@@ -11,6 +11,6 @@ Item* Previous_Item();
 Item* Next_Item();
 Item* Number_To_Item(std::uint8_t n);
 
-// For the event types 1 to 5 (previous, next, first, last, numbered item)
-// moves the selection bar of the top window; false for any other type.
+// For the events previous, next, first, last and go to item, moves the
+// selection bar of the top window; false for any other event.
 bool Move_Selection();

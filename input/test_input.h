@@ -40,6 +40,6 @@ inline void Park_Pointer() {
     Reset_Events();
     Machine_Mouse_Cell(75, 22, 0);
     Update_Mouse();
-    event = {0, 0};
+    event = {event_none, 0};
 }
 

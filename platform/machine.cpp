@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/spine.h"
 #include "platform/device.h"
 #include "platform/platform.h"
 
@@ -515,7 +516,7 @@ std::uint8_t Platform_Equipment_Byte() { return device->equipment_byte(); }
 
 // ---------------------------------------------------------------- machine
 
-void Platform_Warm_Restart() { throw Process_End{3}; }
+void Platform_Warm_Restart() { throw Process_End{exit_restart}; }
 
 void Platform_Network_Logout() { machine_logged_out = true; }
 

@@ -53,7 +53,7 @@ TEST_F(Platform_Machine_Test, KeyWaitingTakesInputOnlyWhenTheProgramPolls) {
     EXPECT_TRUE(Platform_Key_Waiting());
     EXPECT_EQ(Platform_Read_Key(), 'x');
     Platform_Mouse_State(&x, &y, &b);
-    EXPECT_EQ(Exit_Code_Of([] { Platform_Key_Waiting(); }), 124);
+    EXPECT_EQ(Exit_Code_Of([] { Platform_Key_Waiting(); }), fake_input_ended);
 }
 
 TEST_F(Platform_Machine_Test, ConsoleWriterKeepsAttributesAndScrolls) {

@@ -121,7 +121,7 @@ void Display_Header() {
     const Palette& h = Header_Palette();
     std::uint8_t text_attribute = Attribute_Of(h.background, h.text_color);
     std::uint8_t frame_attribute = Attribute_Of(h.background, h.frame_color);
-    const char* text = header_message ? header_message : message[38];
+    const char* text = header_message ? header_message : message[message_banner];
 
     Draw_Frame_Row(0, 0xDA, 0xC4, 0xBF, frame_attribute);
     // A screen of fewer than three rows shows what fits of the header.
@@ -191,8 +191,8 @@ void Update_Time() {
     if (timer != 0) {
         timer = static_cast<std::uint8_t>(timer - 1);
         if (timer == 0) {
-            event.type = 11;
-            event.key = 0;
+            event.type = event_run_special_item;
+            event.key = 0;  // the timer item's slot
         }
     }
 
@@ -264,7 +264,7 @@ void Screen_Saver() {
     }
     shadow = draw_shadow;
     current_minute = no_minute;
-    event.type = 0;
+    event.type = event_none;
     event.key = 0;
 }
 

@@ -166,7 +166,7 @@ TEST_F(Background_Test, TimerFiresOnTheSixthNewMinuteClockShownOrNot) {
         timer = timer_holder = 6;  // a timer of 5 minutes
         Display_Header();          // the first new minute
         for (int minute = 1; minute <= 5; ++minute) {
-            EXPECT_EQ(event.type, 0) << "minute " << minute;
+            EXPECT_EQ(event.type, event_none) << "minute " << minute;
             EXPECT_EQ(timer, 6 - minute);
             Fake_Clock(9, static_cast<std::uint8_t>(minute));
             Update_Time();
@@ -177,7 +177,7 @@ TEST_F(Background_Test, TimerFiresOnTheSixthNewMinuteClockShownOrNot) {
                     << "minute " << minute;
             }
         }
-        EXPECT_EQ(event.type, 11);
+        EXPECT_EQ(event.type, event_run_special_item);
         EXPECT_EQ(event.key, 0);
         EXPECT_EQ(timer, 0);
         // Run out: the saver blanks the screen and shows the clock text.
@@ -317,7 +317,7 @@ TEST_F(Background_Test, SaverRebuildBringsEveryWindowBack) {
     Fake_Key('x');
     ASSERT_EQ(Exit_Code_Of([] { Screen_Saver(); }), -1);
     EXPECT_EQ(timer, 3) << "the key restarted the count";
-    EXPECT_EQ(event.type, 0) << "the key has no further effect";
+    EXPECT_EQ(event.type, event_none) << "the key has no further effect";
     EXPECT_EQ(current_minute, 61);
     EXPECT_EQ(win_index, 2);
     EXPECT_EQ(current_item, top_item);

@@ -51,7 +51,7 @@ void Box_Too_Large() {
     Last_Window_Globals();
     if (reporting_too_large) return;
     reporting_too_large = true;
-    Error_Box(message[28], message[29]);
+    Error_Box(message[message_unable_to_display_text_box], message[message_box_too_large]);
     reporting_too_large = false;
 }
 
@@ -118,8 +118,8 @@ std::uint16_t Display_Text_Box(const char* const* lines, std::uint8_t column, st
 
 void Error_Box(const char* first_line, const char* second_line) {
     const char* lines[] = {
-        message[30], " ",    first_line ? first_line : "", second_line ? second_line : "", " ",
-        message[31], nullptr};
+        message[message_error_line], " ", first_line ? first_line : "", second_line ? second_line : "", " ",
+        message[message_press_any_key], nullptr};
     if (!Display_Text_Box(lines, centred, centred, error_palette)) return;
     Pause_Until_Serious_Action();
     Remove_Window();

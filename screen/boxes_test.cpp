@@ -40,7 +40,8 @@ protected:
 };
 
 TEST_F(Boxes_Test, ErrorBoxIsFramedAndCentred) {
-    EXPECT_EQ(Exit_Code_Of([] { Error_Box("Unable to display menu.", "The menu is too large."); }), 124)
+    EXPECT_EQ(Exit_Code_Of([] { Error_Box("Unable to display menu.", "The menu is too large."); }),
+              fake_input_ended)
         << "waits for the user";
     EXPECT_EQ((std::vector<int>{left, top, right, bottom, width, height}),
               (std::vector<int>{24, 8, 56, 15, 32, 7}));
@@ -165,7 +166,7 @@ TEST_F(Boxes_Test, AnErrorBoxThatCannotBeShownEndsTheChain) {
     Start_Screen(40, 25);
     const std::string long_line(60, 'w');
     const char* lines[] = {long_line.c_str(), nullptr};
-    EXPECT_EQ(Exit_Code_Of([&] { Display_Text_Box(lines, 255, 255, 3); }), 124);
+    EXPECT_EQ(Exit_Code_Of([&] { Display_Text_Box(lines, 255, 255, 3); }), fake_input_ended);
     EXPECT_NE(Screen_Row(12).find("The box is too large."), std::string::npos);
 }
 
@@ -186,7 +187,7 @@ TEST_F(Boxes_Test, ShadowOfABoxIsCutAtTheScreenEdge) {
     for (int row = 0; row <= max_screen_y; ++row)
         EXPECT_EQ(Screen_Attribute(0, static_cast<std::uint8_t>(row)), 0x2A)
             << "nothing wraps to the next row, row " << row;
-    event.type = 0;
+    event.type = event_none;
     Remove_Window();
     EXPECT_EQ(First_Difference(before, Snapshot()), "");
 }

@@ -40,7 +40,7 @@ inline std::string First_Difference(const std::vector<std::uint16_t>& before,
 // True when every key and mouse change handed to the fake machine has been
 // taken: reading one more would wait, and the machine ends the run.
 inline bool Input_Used_Up() {
-    return Exit_Code_Of([] { Platform_Read_Key(); }) == 124;
+    return Exit_Code_Of([] { Platform_Read_Key(); }) == fake_input_ended;
 }
 
 // Characters of columns from..to of a row.

@@ -102,7 +102,7 @@ void Get_Video_Info(const char* argument) {
     } else if (Same_Word(argument, "color")) {
         video_start = color_segment;
     } else if (*argument) {
-        Critical_Error(7);
+        Critical_Error(message_bad_parameter);
     }
     video_mode = Platform_Video_Mode();
     if (video_mode >= 7) {
@@ -163,13 +163,13 @@ void Fill_Screen(std::uint8_t character, std::uint8_t attribute) {
 
 Saved_Area* Store_Screen() {
     auto* area = static_cast<Saved_Area*>(std::malloc(sizeof(Saved_Area)));
-    if (!area) Critical_Error(0);
+    if (!area) Critical_Error(message_memory_allocation_error);
     area->count = Rectangle_Cells();
     // One word more than needed, so an empty rectangle still has a buffer.
     area->cells = static_cast<std::uint16_t*>(std::malloc((area->count + 1) * sizeof(std::uint16_t)));
     if (!area->cells) {
         std::free(area);
-        Critical_Error(0);
+        Critical_Error(message_memory_allocation_error);
     }
     std::size_t next = 0;
     for (int row = top; row <= bottom && next < area->count; ++row)

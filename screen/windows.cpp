@@ -25,7 +25,7 @@ constexpr std::uint8_t last_menu_slot = 9;
 const Palette& Menu_Palette() { return Palette_Of(current_menu ? current_menu->palette_number : 0); }
 
 // Shown when a menu cannot be opened; the stack stays as it was.
-void Menu_Error(int reason) { Error_Box(message[32], message[reason]); }
+void Menu_Error(int reason) { Error_Box(message[message_unable_to_display_menu], message[reason]); }
 
 // Keeps the window that was on top working: its item becomes current.
 void Keep_Top_Item() {
@@ -138,7 +138,7 @@ std::uint16_t Windowfy_Menu(Menu* menu) {
         return 0;
     }
     if (win_index == last_menu_slot) {
-        Menu_Error(33);
+        Menu_Error(message_too_many_windows);
         Keep_Top_Item();
         return 0;
     }
@@ -154,7 +154,7 @@ std::uint16_t Windowfy_Menu(Menu* menu) {
     }
     if (tall > max_screen_y - 4 || wide > max_screen_x - 2) {
         Last_Window_Globals();
-        Menu_Error(34);
+        Menu_Error(message_menu_too_large);
         return 0;
     }
     height = static_cast<std::uint8_t>(tall);
@@ -181,7 +181,7 @@ std::uint16_t Windowfy_Menu(Menu* menu) {
     current_item = Home_Item();
     if (!current_item) {
         Last_Window_Globals();
-        Menu_Error(35);
+        Menu_Error(message_no_choosable_options);
         return 0;
     }
     Fill_Top_Slot(menu, current_item, win_index != 0 ? Store_Screen() : nullptr);
@@ -274,7 +274,7 @@ void Last_Window_Globals() {
 }
 
 void Remove_Window() {
-    int count = event.type == 7 ? event.key : 1;
+    int count = event.type == event_close_windows ? event.key : 1;
     if (shadow) Remove_Shadow();
     for (; count > 0 && win_index != empty_stack; --count) {
         Restore_Screen(Win[win_index].saved_area);

@@ -18,7 +18,7 @@ struct Window {
     std::uint8_t top;
     std::uint8_t bottom;
     std::uint8_t height;
-    std::uint16_t chosen_via;  // 10 own item; 11 + n special item n
+    std::uint16_t chosen_via;  // chosen_via_own_item, or chosen_via_special_item + slot
 };
 
 constexpr int window_slots = 11;

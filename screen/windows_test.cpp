@@ -182,7 +182,7 @@ TEST_F(Windows_Test, TenWindowsAtMostAndNoMenuKeepsTheTopItem) {
     EXPECT_EQ(Windowfy_Menu(nullptr), 0);
     EXPECT_EQ(current_item, top_item);
 
-    EXPECT_EQ(Exit_Code_Of([&] { Windowfy_Menu(tree.Menu_Of(3)); }), 124);
+    EXPECT_EQ(Exit_Code_Of([&] { Windowfy_Menu(tree.Menu_Of(3)); }), fake_input_ended);
     EXPECT_NE(Screen_Text().find("Only 10 windows can be open at a time."), std::string::npos);
 
     Start_Fake_Machine();
@@ -308,7 +308,7 @@ TEST_F(Windows_Test, ClosingASubmenuGivesEveryCellBackItsAttribute) {
               before[top * 80u + right + 1u] >> 8)
         << "nor does it cover the corner beside the top frame";
 
-    event.type = 0;
+    event.type = event_none;
     Remove_Window();
     Display_Menu(nullptr);
     Select(current_item);
@@ -348,7 +348,7 @@ TEST_F(Windows_Test, RemoveWindowClosesAsManyAsTheEventSays) {
     ASSERT_TRUE(Open(tree.Menu_Of(5, 26, 9)));
     ASSERT_TRUE(Open(tree.Menu_Of(5, 34, 11)));
 
-    event = {7, 3};
+    event = {event_close_windows, 3};
     Remove_Window();
     EXPECT_EQ(win_index, 1);
     EXPECT_EQ((std::vector<int>{left, top, right, bottom, width, height}),
@@ -360,7 +360,7 @@ TEST_F(Windows_Test, RemoveWindowClosesAsManyAsTheEventSays) {
     for (int slot = 2; slot <= 4; ++slot) EXPECT_EQ(Win[slot].saved_area, nullptr) << "slot " << slot;
 
     // A count beyond the stack stops at its bottom.
-    event = {7, 20};
+    event = {event_close_windows, 20};
     Remove_Window();
     EXPECT_EQ(win_index, 255);
     Last_Window_Globals();

@@ -62,7 +62,7 @@ void Skip_Section(Dos_File* file) {
         } else if (Opens_Level(line)) {
             // A further level would wrap the 8-bit depth and end the scan
             // inside the section it is meant to pass over.
-            if (depth == 255) Critical_Error(2);
+            if (depth == 255) Critical_Error(message_syntax_error);
             ++depth;
         }
     }
@@ -76,7 +76,7 @@ bool Condition_Holds(char* condition) {
     bool differ = *op == '!';
     char* right = op + 1;
     if (differ) {
-        if (*right != '=') Critical_Error(2);
+        if (*right != '=') Critical_Error(message_syntax_error);
         ++right;
     } else if (*right == '=') {
         ++right;
@@ -106,7 +106,7 @@ void Read_Included(const char* text, bool must_open) {
     std::size_t length = std::strlen(name);
     // No name, or one the buffer cannot hold: the directive's own line is
     // named in the report.
-    if (length == 0 || length > include_name_limit) Critical_Error(3);
+    if (length == 0 || length > include_name_limit) Critical_Error(message_illegal_value);
     char name_buffer[include_name_room];
     std::memcpy(name_buffer, name, length + 1);
 

@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t message_room = 140;
 constexpr std::uint8_t hot_key_end = special_slots;
 
-[[noreturn]] void Syntax_Error() { Critical_Error(2); }
+[[noreturn]] void Syntax_Error() { Critical_Error(message_syntax_error); }
 
 // A special item with no title and no lines, made the receiver of the
 // item lines that follow.
@@ -39,7 +39,7 @@ Item* Open_Special_Item(std::uint8_t slot) {
 // substitution, in a buffer of its own.
 void Set_Message(const char* line, char** setting) {
     const char* text = After_Equals(line);
-    if (!*text) Critical_Error(3);
+    if (!*text) Critical_Error(message_illegal_value);
     auto* buffer = Allocate_Text(message_room);
     Transcribe_String(text, buffer);
     *setting = buffer;
@@ -80,7 +80,7 @@ void Set_Timer(const char* text) {
 
 void Set_Function_Key(const char* line, const char* text) {
     std::uint8_t key = Get_Value(text, 0);
-    if (key == 0 || key > 10) Critical_Error(3);
+    if (key == 0 || key > 10) Critical_Error(message_illegal_value);
     // The title is shorter than the line by at least "#", "f", a digit and "=".
     l_len = static_cast<std::uint8_t>(l_len > 3 ? l_len - 3 : 0);
     std::size_t room = l_len + 1u;
@@ -93,7 +93,7 @@ void Set_Function_Key(const char* line, const char* text) {
 }
 
 void Set_Hot_Key(const char* text) {
-    if (hot_keys >= hot_key_end) Critical_Error(0);
+    if (hot_keys >= hot_key_end) Critical_Error(message_memory_allocation_error);
     l_len = 3;
     Item* item = Open_Special_Item(hot_keys);
     ++hot_keys;

@@ -89,7 +89,7 @@ void Load_Script(bool must_open) {
     char suffixed[name_limit + sizeof suffix];
     Dos_File* file = Open_Script_File(suffixed, sizeof suffixed);
     if (!file) {
-        if (must_open) Critical_Error(1);
+        if (must_open) Critical_Error(message_unable_to_open_file);
         return;
     }
     std::uint64_t identity = Platform_File_Identity(file);
@@ -97,7 +97,7 @@ void Load_Script(bool must_open) {
     // ends it once no further file can be opened, only at once.
     if (open_count == open_file_limit || Already_Open(identity)) {
         Platform_Close(file);
-        Critical_Error(1);
+        Critical_Error(message_unable_to_open_file);
     }
     open_scripts[open_count++] = {file, identity};
 
@@ -122,7 +122,7 @@ void Copy_Text(char* destination, const char* source, std::size_t length) {
 }  // namespace
 
 void Parse(const char* name) {
-    if (!name) Critical_Error(1);
+    if (!name) Critical_Error(message_unable_to_open_file);
     // Files a fatal error left open before (tests load again in one process).
     Close_Open_Scripts();
     for (Item*& slot : special_item) slot = nullptr;
@@ -138,7 +138,7 @@ void Parse(const char* name) {
     if (length > name_limit) {
         // The name does not fit: it cannot be opened as given.
         current_file = name;
-        Critical_Error(1);
+        Critical_Error(message_unable_to_open_file);
     }
     Copy_Text(script_name, name, length);
     current_file = script_name;
@@ -184,7 +184,7 @@ void Parse_Menu(const char* line) {
 }
 
 void Parse_Item(const char* line) {
-    if (!first_menu) Critical_Error(4);
+    if (!first_menu) Critical_Error(message_unexpected_menu_structure);
     std::size_t length = Line_Length(line);
     l_len = static_cast<std::uint8_t>(length);
     Item* item = Allocate_Item();
@@ -211,7 +211,7 @@ void Parse_Item(const char* line) {
 }
 
 void Parse_Item_Text(const char* line) {
-    if (!current_item) Critical_Error(4);
+    if (!current_item) Critical_Error(message_unexpected_menu_structure);
     std::size_t length = Line_Length(line);
     l_len = static_cast<std::uint8_t>(length);
     Linked_Text* text = Allocate_Linked_Text();
@@ -233,6 +233,6 @@ Menu* Find_Menu(Linked_Text* line) {
     const char* label = line->text + 1;
     for (Menu* menu = first_menu; menu; menu = menu->next_menu)
         if (Equal_Ignoring_Case(menu->label, label)) return menu;
-    Error_Box(message[36], label);
+    Error_Box(message[message_unable_to_locate_menu], label);
     return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/spine.h"
 #include "screen/video.h"
 #include "script/script_fixture.h"
 
@@ -134,7 +135,7 @@ TEST_F(Loader_Test, NameIsOpenedAsWrittenBeforeTheSuffixIsTried) {
 
     Start_Fake_Machine();
     Write("other.mnu", "%Other\nItem\n bad line is fine\n#unknown\n");
-    EXPECT_EQ(Exit_Code_Of([] { Parse("other"); }), 1);
+    EXPECT_EQ(Exit_Code_Of([] { Parse("other"); }), exit_stop);
     // Once found with the suffix, the file is named with it.
     EXPECT_EQ(Report(), Fatal_Report("Syntax Error.", "other.mnu", 4));
 }
@@ -161,11 +162,11 @@ TEST_F(Loader_Test, FatalErrorsNameTheFileAndTheLine) {
 }
 
 TEST_F(Loader_Test, MissingScriptIsReportedWithoutALine) {
-    EXPECT_EQ(Exit_Code_Of([] { Parse("absent"); }), 1);
+    EXPECT_EQ(Exit_Code_Of([] { Parse("absent"); }), exit_stop);
     EXPECT_EQ(Report(), Fatal_Report("Unable to open file.", "absent", 0));
 
     Start_Fake_Machine();
-    EXPECT_EQ(Exit_Code_Of([] { Parse(nullptr); }), 1);
+    EXPECT_EQ(Exit_Code_Of([] { Parse(nullptr); }), exit_stop);
     EXPECT_EQ(Report(), "Vorlix v1.73\n\nUnable to open file.\n\n");
 }
 
@@ -178,7 +179,7 @@ TEST_F(Loader_Test, NameOfMoreThan80CharactersIsNotOpened) {
     Start_Fake_Machine();
     std::string too_long(81, 'n');
     Write(too_long, "%Too long\n");
-    EXPECT_EQ(Exit_Code_Of([&] { Parse(too_long.c_str()); }), 1);
+    EXPECT_EQ(Exit_Code_Of([&] { Parse(too_long.c_str()); }), exit_stop);
     EXPECT_EQ(Report(), Fatal_Report("Unable to open file.", too_long, 0));
 }
 
@@ -278,7 +279,7 @@ TEST_F(Loader_Test, FindMenuShowsTheLabelItCannotLocate) {
     // Blanks before the comma belong to the label.
     ASSERT_EQ(Load("%Main\nItem\n %Spaced\n%Spaced ,1\n"), -1);
     // The error box waits for a key; without one the test ends while it shows.
-    EXPECT_EQ(Exit_Code_Of([] { Find_Menu(first_menu->first_item->first_line); }), 124);
+    EXPECT_EQ(Exit_Code_Of([] { Find_Menu(first_menu->first_item->first_line); }), fake_input_ended);
     std::string screen;
     for (std::uint8_t row = 0; row < 25; ++row) screen += Screen_Row(row) + "\n";
     EXPECT_NE(screen.find("Unable to locate menu labeled:"), std::string::npos) << screen;

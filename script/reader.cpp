@@ -88,7 +88,7 @@ std::uint8_t Get_Value(const char* text, std::uint8_t default_value) {
     // Only the last three digits count, so any run of digits stays small.
     unsigned value = 0;
     for (; Is_Digit(*text); ++text) value = (value * 10 + static_cast<unsigned>(*text - '0')) % 1000;
-    if (value > 255) Critical_Error(3);
+    if (value > 255) Critical_Error(message_illegal_value);
     return static_cast<std::uint8_t>(value);
 }
 

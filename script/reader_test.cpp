@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/spine.h"
 #include "screen/video.h"
 #include "script/script_fixture.h"
 
@@ -173,7 +174,7 @@ TEST_F(Reader_Test, ValuesAbove255AreFatalWithFileAndLine) {
         Start_Fake_Machine();
         current_file = "menu.mnu";
         line_count = 3;
-        EXPECT_EQ(Exit_Code_Of([&] { Get_Value(text, 0); }), 1) << text;
+        EXPECT_EQ(Exit_Code_Of([&] { Get_Value(text, 0); }), exit_stop) << text;
         EXPECT_EQ(Report(), Fatal_Report("Illegal or Missing Value.", "menu.mnu", 3)) << text;
     }
 }

@@ -76,7 +76,7 @@ void* Carve(std::size_t size, std::size_t alignment) {
     if (!chunks || start + size > chunks->room) {
         std::size_t room = size > chunk_room ? size : chunk_room;
         auto* chunk = static_cast<Chunk_Header*>(std::malloc(sizeof(Chunk_Header) + room));
-        if (!chunk) Critical_Error(0);
+        if (!chunk) Critical_Error(message_memory_allocation_error);
         chunk->next = chunks;
         chunk->room = room;
         chunks = chunk;
@@ -107,7 +107,7 @@ void Release_Chunks() {
 void* Allocate_Block(std::size_t size, std::size_t alignment) {
     if (current_file) return Carve(size, alignment);
     auto* header = static_cast<Block_Header*>(std::malloc(sizeof(Block_Header) + size));
-    if (!header) Critical_Error(0);
+    if (!header) Critical_Error(message_memory_allocation_error);
     header->previous = nullptr;
     header->next = blocks;
     if (blocks) blocks->previous = header;

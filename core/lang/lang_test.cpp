@@ -87,6 +87,8 @@ std::vector<const char*> All_Texts(const Edition& of) {
     return texts;
 }
 
+// Message numbers stand as numbers in these tests: they check each
+// edition's catalogue by its numbering, whatever the named constants say.
 TEST(Editions_Test, BannerMessagesMonthsAndCodePageOfEachEdition) {
     for (const Edition_Case& c : editions) {
         SCOPED_TRACE(c.name);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/spine.h"
 #include "platform/device.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/render.h"
@@ -186,7 +187,7 @@ void Install_Signal_Handlers() {
     if (tty_in) std::fclose(tty_in);
     if (tty_out) std::fclose(tty_out);
     tty_in = tty_out = nullptr;
-    Platform_Exit(1);
+    Platform_Exit(exit_stop);
 }
 
 bool Locale_Is_Utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }

@@ -33,7 +33,7 @@ void Fake_Show() {}
 
 void Fake_Poll(bool wait) {
     if (!wait) return;
-    if (fake_input.empty()) Platform_Exit(124);
+    if (fake_input.empty()) Platform_Exit(fake_input_ended);
     Fake_Input input = fake_input.front();
     fake_input.pop_front();
     switch (input.kind) {

@@ -16,7 +16,9 @@ struct Fake_Input {
 
 // Starts the machine on the device with no input queued, the clock at
 // Monday, January 5, 9:00, no disk and no diskette drive. When the queue
-// runs out while the program waits, the process ends with code 124.
+// runs out while the program waits, the process ends with this code, the
+// one a replay ends with.
+constexpr int fake_input_ended = 124;
 void Start_Fake_Device(std::uint8_t columns, std::uint8_t rows, std::uint8_t mode);
 void Fake_Queue(const Fake_Input& input);
 void Fake_Key(std::uint8_t char_code, std::uint8_t scan_code = 0);
