@@ -1,5 +1,5 @@
 // Vorlix against dialog and whiptail in a pseudo-terminal of 80 x 25, as
-// a user meets them: the first frame, one Down arrow, Escape, a hand-off
+// a user meets them: the first frame, one Down arrow, Escape, a resize, a hand-off
 // through the launcher and back, waiting idle with the clock shown, the
 // peak resident size; and, without a screen, the loading speed (the
 // numbers of the loading benchmark). Every figure is the median of the
@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <vterm.h>
 
 namespace {
 
@@ -577,6 +580,96 @@ void Own_Row(const std::string& figure, std::optional<double> ours, const std::s
                 target.c_str(), Verdict(target, met).c_str());
 }
 
+// ---------------------------------------------------------------- resize
+
+// The terminal grows from 80 x 25 to 100 x 30 under the ten-item menu: the
+// time from the new size (the kernel's SIGWINCH) to the last byte of the
+// redraw, its bytes, and whether the program laid its screen out again or
+// only painted the old layout on the larger screen. That is told by where
+// "Item 1" stands on a terminal (libvterm) that reads everything the
+// program wrote, resized at the same moment: a centred menu moves.
+constexpr int grown_columns = 100;
+constexpr int grown_rows = 30;
+
+struct Text_Place {
+    int column = -1;
+    int row = -1;
+    bool operator==(const Text_Place&) const = default;
+};
+
+// Where the text stands after the output, of which the part before
+// resized_at came while the terminal had its first size.
+Text_Place Place_Of(const std::string& output, std::size_t resized_at, const std::string& text) {
+    VTerm* vt = vterm_new(screen_rows, screen_columns);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* vt_screen = vterm_obtain_screen(vt);
+    vterm_screen_enable_altscreen(vt_screen, 1);
+    vterm_screen_reset(vt_screen, 1);
+    resized_at = std::min(resized_at, output.size());
+    vterm_input_write(vt, output.data(), resized_at);
+    vterm_set_size(vt, grown_rows, grown_columns);
+    vterm_input_write(vt, output.data() + resized_at, output.size() - resized_at);
+    Text_Place place;
+    for (int row = 0; row < grown_rows && place.row < 0; ++row) {
+        std::string line;
+        for (int column = 0; column < grown_columns; ++column) {
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(vt_screen, {row, column}, &cell);
+            line.push_back(cell.chars[0] > 0 && cell.chars[0] < 0x80 ? static_cast<char>(cell.chars[0]) : '.');
+        }
+        std::size_t at = line.find(text);
+        if (at != std::string::npos) place = {static_cast<int>(at), row};
+    }
+    vterm_free(vt);
+    return place;
+}
+
+void Resize_Round(Program program) {
+    Child child = Start(program, ten_item_script);
+    auto frame = Wait_Settled(child, 0, Item_Title(10));
+    std::optional<double> first, redraw, bytes, laid_out;
+    if (frame) {
+        const std::size_t before = child.output.size();
+        const Text_Place first_place = Place_Of(child.output, before, Item_Title(1));
+        winsize size{};
+        size.ws_row = grown_rows;
+        size.ws_col = grown_columns;
+        Clock::time_point resized = Clock::now();
+        ioctl(child.master, TIOCSWINSZ, &size);
+        // The first answer, then the rest until the output goes quiet.
+        const Clock::time_point deadline = resized + std::chrono::seconds(2);
+        while (child.output.size() == before && !child.hung_up && Clock::now() < deadline) Pump({&child}, 1);
+        if (child.output.size() > before) first = Since(resized, child.last_byte);
+        auto settled = Wait_Settled(child, before, "", 2000);
+        redraw = Elapsed(settled, resized);
+        if (settled) {
+            bytes = child.output.size() - before;
+            laid_out = Place_Of(child.output, before, Item_Title(1)) == first_place ? 0 : 1;
+        }
+    }
+    Record(Key(program, "resize first byte ms"), first);
+    Record(Key(program, "resize ms"), redraw);
+    Record(Key(program, "resize bytes"), bytes);
+    Record(Key(program, "resize laid out"), laid_out);
+    Finish(child);
+}
+
+// The rows of the peer table: the redraw against the quickest peer that
+// really lays its screen out again (a peer that only repaints does less).
+void Resize_Rows() {
+    Peer_Row("resize to 100 x 30: lays the screen out again (1 yes, 0 repaints the old layout)",
+             "resize laid out", 0);
+    std::optional<double> yardstick;
+    for (Program peer : {DIALOG, WHIPTAIL})
+        if (Of(peer, "resize laid out").value_or(0) >= 0.5) yardstick = Smaller(yardstick, Of(peer, "resize ms"));
+    auto ours = Of(VORLIX, "resize ms");
+    Peer_Row("resize to 100 x 30: to the first byte of the redraw (ms)", "resize first byte ms", 2);
+    Peer_Row("resize to 100 x 30: to the last byte of the redraw (ms)", "resize ms", 2,
+             "<= the quickest peer that lays out again",
+             When(ours, yardstick, [](double a, double b) { return a <= b; }));
+    Peer_Row("resize to 100 x 30: redraw (bytes)", "resize bytes", 0);
+}
+
 void Report() {
     const std::string idle = " in " + std::to_string(settings.idle_seconds) + " s idle";
     auto frame = Of(VORLIX, "first frame ms");
@@ -607,6 +700,7 @@ void Report() {
     Peer_Row("wake-ups" + idle + " (voluntary switches)", "idle wakeups", 0,
              "<= 1 a minute: largest round <= 1", When(wakeups, wakeups, [](double a, double) { return a <= 1; }));
     Peer_Row("bytes written" + idle, "idle bytes", 0);
+    Resize_Rows();
     auto peak = Of(VORLIX, "peak kB");
     auto dialog_peak = Of(DIALOG, "peak kB");
     Peer_Row("peak resident size, 10 items (kB)", "peak kB", 0, "<= dialog",
@@ -738,6 +832,7 @@ int main(int argc, char** argv) {
         Program order[PROGRAMS] = {VORLIX, DIALOG, WHIPTAIL};
         if (round % 2) std::reverse(order, order + PROGRAMS);
         for (Program program : order) Menu_Round(program);
+        for (Program program : order) Resize_Round(program);
         Script_Round(large_script, "large");
         Script_Round(lines_script, "lines");
         Handoff_Round();

@@ -4,6 +4,7 @@
 #include "core/handoff.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/messages.h"
@@ -13,6 +14,7 @@
 #include "platform/platform.h"
 #include "screen/windows.h"
 #include "script/loader.h"
+#include "script/reader.h"
 #include "script/tree.h"
 
 char* env_start = nullptr;
@@ -25,6 +27,8 @@ namespace {
 constexpr std::size_t path_room = 80;
 constexpr char not_found_mark = static_cast<char>(0xFF);
 constexpr std::uint8_t code_last_special = chosen_via_special_item + special_slots - 1;
+// The launcher names the shell of an item's commands after the item.
+constexpr char item_entry[] = "VXITEM=";
 
 // The entry of t in the block, or null when the block holds none.
 char* Find_T_Entry(char* block) {
@@ -106,6 +110,21 @@ void Restore_Windows() {
     if (do_return) Reopen_Recorded_Windows(file);
     Platform_Close(file);
     Platform_Delete(path);
+}
+
+void Hand_Back_Item_Title() {
+    // The item run from the top window: its own selected item, or the
+    // special item that was run from it.
+    if (win_index >= window_slots) return;
+    const Window& top = Win[win_index];
+    const Item* item = top.chosen_via == chosen_via_own_item ? top.item
+                       : top.chosen_via >= chosen_via_special_item && top.chosen_via <= code_last_special
+                           ? special_item[top.chosen_via - chosen_via_special_item]
+                           : nullptr;
+    if (!item || !item->title) return;
+    char entry[sizeof item_entry + line_room];
+    std::snprintf(entry, sizeof entry, "%s%s", item_entry, item->title);
+    Platform_Environment_Write_Back(entry);
 }
 
 void Reset_Handoff() { env_start = nullptr; }

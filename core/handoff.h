@@ -16,6 +16,10 @@ void Set_Up_Enviroment();
 // batch file, reopens the windows with their selections and deletes it.
 void Restore_Windows();
 
+// Hands the title of the item being run back to the launcher, after the
+// entries already handed back (as VXITEM=title).
+void Hand_Back_Item_Title();
+
 // env_start back to null (tests).
 void Reset_Handoff();
 

@@ -256,3 +256,41 @@ TEST_F(Restore_Test, MissingFileOrMissingTRestoresNothing) {
 }
 
 }  // namespace
+
+// The hand-off names the item that was run in the write-back file, after
+// the entries handed back before it: the launcher names the item's shell
+// after it.
+class Item_Title_Test : public Exec_Test {
+protected:
+    Host_Environment host;
+    std::string write_back = scratch.File("env");
+    void SetUp() override {
+        Exec_Test::SetUp();
+        host.Set("VXENV", write_back);
+    }
+};
+
+TEST_F(Item_Title_Test, HandOffWritesTheTitleOfTheItemRun) {
+    Platform_Environment_Write_Back("t=/x/MENU.BAT");
+    EXPECT_EQ(Run({"echo x"}), 0);
+    EXPECT_EQ(File_Bytes(write_back), "t=/x/MENU.BAT\nVXITEM=Run\n");
+    std::remove(write_back.c_str());
+    Start_Fake_Machine();
+    Prepare();
+    host.Set("VXENV", write_back);
+    EXPECT_EQ(Run({"echo x", "#exit"}), 2);
+    EXPECT_EQ(File_Bytes(write_back), "VXITEM=Run\n");
+}
+
+TEST_F(Item_Title_Test, FunctionKeyItemIsNamedAfterAPrompt) {
+    // A prompt's window leaves the menu's selected item current; the item
+    // run is the F3 item all the same.
+    Item* mail = tree.Function_Key(3, "Mail");
+    mail->first_line = Lines({"#ask X,Who", "echo %X%"});
+    current_item = mail;
+    Win[win_index].chosen_via = chosen_via_special_item + 3;
+    Type("a");
+    Press(key_enter);
+    EXPECT_EQ(Exit_Code_Of([] { Execute_Item(); }), 0);
+    EXPECT_EQ(File_Bytes(write_back), "VXITEM=Mail\n");
+}

@@ -2,8 +2,6 @@
 // its run step, and the screen restored before every end of the process.
 #include "core/spine.h"
 
-#include <cstdlib>
-
 #include "core/handoff.h"
 #include "core/messages.h"
 #include "exec/interpreter.h"
@@ -13,6 +11,7 @@
 #include "platform/platform.h"
 #include "screen/background.h"
 #include "screen/boxes.h"
+#include "screen/relayout.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "script/loader.h"
@@ -99,6 +98,8 @@ int C_Break_Handler() { return 1; }
 
 void Set_Up_Screen() {
     Hide_Cursor();
+    // A terminal too small for the first menu is waited for until it grows.
+    Wait_For_Room(first_menu);
     Display_Backdrop();
     Display_Header();
     Display_Footer();
@@ -107,23 +108,26 @@ void Set_Up_Screen() {
     if (!Windowfy_Menu(first_menu)) Critical_Error(message_unable_to_display_script);
     if (!first_run) Restore_Windows();
     shadow = draw_shadow;
-    if (shadow) {
-        // Without room for the shadow buffer the windows go without shadows.
-        shad_buf = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(max_screen_x) + max_screen_y, 1));
-        if (!shad_buf) shadow = 0;
-    }
+    Size_Shadow_Buffer();
     current_item = Win[win_index].item;
     Activate_Top_Window();
 }
 
 void Main_Loop() {
     for (;;) {
+        // A new size that came during a dialog, a box or the saver is laid
+        // out here, once the main loop has the screen back.
+        if (resize_pending) {
+            Lay_Out_Again();
+            Activate_Top_Window();
+        }
         Wait_For_Event();
         Dispatch_Event();
     }
 }
 
 void Dispatch_Event() {
+    if (event.type != event_screen_resized) Forget_Held_Windows();
     if (event.type == event_typed_character) Scan_For_Letter(event.key);
     if (Move_Selection()) return;
     switch (event.type) {

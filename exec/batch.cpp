@@ -91,6 +91,7 @@ void Make_Batch() {
         case line_exit:
             Platform_Write(file, "set t=", 6);
             Platform_Close(file);
+            Hand_Back_Item_Title();
             Platform_Exit(exit_run_batch_and_stop);
         case line_if: Exec_If(work); break;
         case line_if_username: Exec_If_Username(work); break;
@@ -104,5 +105,6 @@ void Make_Batch() {
         if (current_text) current_text = current_text->next_line;
     }
     Platform_Close(file);
+    Hand_Back_Item_Title();
     Platform_Exit(exit_run_batch);
 }

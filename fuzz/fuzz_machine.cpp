@@ -138,6 +138,9 @@ Fuzz_Input Fuzz_Input_Of(std::uint8_t choice) {
         {Fuzz_Input::MINUTE, 0, 0, 0},    {Fuzz_Input::MOUSE, 0, 0, 0},    {Fuzz_Input::MOUSE, 40, 12, 1},
         {Fuzz_Input::MOUSE, 40, 12, 0},   {Fuzz_Input::MOUSE, 10, 5, 1},   {Fuzz_Input::MOUSE, 10, 5, 0},
         {Fuzz_Input::MOUSE, 79, 24, 2},   {Fuzz_Input::MOUSE, 79, 24, 0},  {Fuzz_Input::MOUSE, 3, 24, 1},
+        // The terminal changes size: smaller than any menu, larger, back.
+        {Fuzz_Input::RESIZE, 12, 6, 0},   {Fuzz_Input::RESIZE, 40, 12, 0}, {Fuzz_Input::RESIZE, 255, 255, 0},
+        {Fuzz_Input::RESIZE, 80, 25, 0},
     };
     return table[choice % (sizeof table / sizeof table[0])];
 }

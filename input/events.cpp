@@ -187,14 +187,19 @@ bool Key_Waiting_In_Pass() {
 
 void Set_Up_Mouse() {
     Platform_Mouse_Reset();
-    Platform_Mouse_Range_X(0, static_cast<std::uint16_t>(max_screen_x > 0 ? (max_screen_x - 1) * 8 : 0));
-    Platform_Mouse_Range_Y(0, static_cast<std::uint16_t>(max_screen_y * 8));
+    Set_Mouse_Ranges();
     Platform_Mouse_Set_Position(0, 0);
     Hide_Mouse();
 }
 
+void Set_Mouse_Ranges() {
+    Platform_Mouse_Range_X(0, static_cast<std::uint16_t>(max_screen_x > 0 ? (max_screen_x - 1) * 8 : 0));
+    Platform_Mouse_Range_Y(0, static_cast<std::uint16_t>(max_screen_y * 8));
+}
+
 // Polls mouse, clock and keyboard until one of them reports; a key read in
-// the same pass as a mouse change wins.
+// the same pass as a mouse change wins. A new size of the screen, which the
+// machine takes during the key test, is reported when nothing else is.
 void Wait_For_Event() {
     Show_Mouse();
     event.type = event_none;
@@ -202,15 +207,16 @@ void Wait_For_Event() {
         Update_Mouse();
         Update_Time();
         if (Key_Waiting_In_Pass()) Get_Key_Input();
+        if (event.type == event_none && Screen_Resized()) Set_Event(event_screen_resized, 0);
     }
     Hide_Mouse();
 }
 
-// Pointer movements over items do not end the pause; afterwards only a
-// close or a special item is left for the caller.
+// Pointer movements over items and new sizes of the screen do not end the
+// pause; afterwards only a close or a special item is left for the caller.
 void Pause_Until_Serious_Action() {
     do Wait_For_Event();
-    while (event.type == event_go_to_item);
+    while (event.type == event_go_to_item || event.type == event_screen_resized);
     if (event.type != event_run_special_item && event.type != event_close_windows) event.type = event_none;
 }
 

@@ -22,6 +22,10 @@ constexpr std::uint8_t event_typed_character = 8;    // key: the character code
 constexpr std::uint8_t event_click = 9;              // a click without meaning
 constexpr std::uint8_t event_run_item = 10;
 constexpr std::uint8_t event_run_special_item = 11;  // key: the slot of special_item
+// The screen has changed size (no key): the main loop lays the screen out
+// again; every other wait goes on as before, and the screen is laid out
+// again once the main loop has it back.
+constexpr std::uint8_t event_screen_resized = 12;
 
 // How the last item run from a window was chosen (the window's chosen_via):
 // its own selected item, or the special item of slot n as
@@ -34,6 +38,8 @@ extern Event event;
 extern std::uint8_t last_x, last_y, last_button;
 
 void Set_Up_Mouse();
+// The pointer's ranges for the screen as it is now (a cell is 8 units).
+void Set_Mouse_Ranges();
 void Wait_For_Event();
 void Pause_Until_Serious_Action();
 void Update_Mouse();

@@ -56,7 +56,8 @@ void Machine_Drop_Created_Files();
 // What has been written to standard error and not yet handed on.
 const std::string& Machine_Error_Output();
 
-// Geometry and code page as set at start-up.
+// Geometry as the machine has it now (set at start-up, changed by a
+// resize at a wait), and the code page.
 std::uint8_t Machine_Columns();
 std::uint8_t Machine_Rows();  // number of rows (not minus one)
 Code_Page Machine_Code_Page();
@@ -64,6 +65,12 @@ Code_Page Machine_Code_Page();
 const std::uint16_t* Machine_Cells();
 // Cursor as the program left it: position, and whether the shape shows it.
 void Machine_Cursor(std::uint8_t* column, std::uint8_t* row, bool* shown);
+// The terminal now has this size, each at most 255; the machine takes it
+// when the program next waits (a 0 in either stands for a size nobody
+// knows: the standard 80 x 25). The cells that both sizes share keep what
+// they held, new ones are blank, and the program hears of the change
+// through Platform_Screen_Resized.
+void Machine_Resize(std::uint8_t columns, std::uint8_t rows);
 // A key arrives in the BIOS keyboard buffer (dropped when the buffer of 15
 // keys is full, as on the PC).
 void Machine_Push_Key(std::uint8_t char_code, std::uint8_t scan_code);

@@ -42,6 +42,16 @@ std::uint8_t cursor_shape_bottom = 7;
 std::uint8_t console_column = 0;
 std::uint8_t console_row = 0;
 
+// A size the device reported and the machine has not taken yet.
+constexpr std::uint8_t standard_columns = 80;
+constexpr std::uint8_t standard_rows = 25;
+constexpr std::uint16_t blank_cell = 0x0720;
+bool resize_waiting = false;
+std::uint8_t resize_columns = standard_columns;
+std::uint8_t resize_rows = standard_rows;
+// The size changed and the program has not asked since.
+bool screen_resized = false;
+
 // The BIOS keyboard buffer holds 15 keys; each is scan code * 256 + character.
 constexpr int key_room = 15;
 std::uint16_t key_buffer[key_room];
@@ -58,6 +68,9 @@ bool mouse_changed = false;
 bool program_polled = false;
 
 std::vector<char> environment_block;
+// The entries handed back to the launcher by this process, one a line: the
+// write-back file is written whole at every entry.
+std::string written_back;
 
 Critical_Handler critical_handler = nullptr;
 
@@ -132,6 +145,35 @@ void Console_Line_Feed() {
         ++console_row;
 }
 
+// The size the device reported, taken at a wait of the program: the cells
+// both sizes share keep what they held, the pointer and the console
+// position stay on the screen.
+void Take_Resize() {
+    if (!resize_waiting) return;
+    resize_waiting = false;
+    if (resize_columns == columns && resize_rows == rows) return;
+    std::vector<std::uint16_t> resized(static_cast<std::size_t>(resize_columns) * resize_rows, blank_cell);
+    const int kept_columns = std::min(columns, resize_columns);
+    const int kept_rows = std::min(rows, resize_rows);
+    for (int r = 0; r < kept_rows; ++r)
+        std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(r) * columns, kept_columns,
+                    resized.begin() + static_cast<std::ptrdiff_t>(r) * resize_columns);
+    cells.swap(resized);
+    columns = resize_columns;
+    rows = resize_rows;
+    mouse_x = std::min<std::uint16_t>(mouse_x, static_cast<std::uint16_t>((columns - 1) * 8));
+    mouse_y = std::min<std::uint16_t>(mouse_y, static_cast<std::uint16_t>((rows - 1) * 8));
+    console_column = std::min<std::uint8_t>(console_column, static_cast<std::uint8_t>(columns - 1));
+    console_row = std::min<std::uint8_t>(console_row, static_cast<std::uint8_t>(rows - 1));
+    screen_resized = true;
+}
+
+// The device takes input; a size it reported on the way is taken then.
+void Poll_Device(bool wait) {
+    device->poll(wait);
+    Take_Resize();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- start, end
@@ -145,6 +187,7 @@ void Machine_Start(Code_Page page, const Device* chosen) {
     code_page = page;
     device = chosen;
     Build_Environment_Block();
+    written_back.clear();
     key_head = key_count = 0;
     scan_pending = false;
     mouse_x = mouse_y = mouse_buttons = 0;
@@ -155,6 +198,7 @@ void Machine_Start(Code_Page page, const Device* chosen) {
     cursor_shape_top = 6;
     cursor_shape_bottom = 7;
     console_column = console_row = 0;
+    resize_waiting = screen_resized = false;
     error_output.clear();
     std::uint8_t c = 80, r = 25, m = 3;
     device->open(&c, &r, &m);
@@ -162,7 +206,7 @@ void Machine_Start(Code_Page page, const Device* chosen) {
     columns = c ? c : 1;
     rows = r ? r : 1;
     video_mode_byte = m;
-    cells.assign(static_cast<std::size_t>(columns) * rows, 0x0720);
+    cells.assign(static_cast<std::size_t>(columns) * rows, blank_cell);
     if (video_mode_byte == 7) {
         cursor_shape_top = 11;
         cursor_shape_bottom = 12;
@@ -220,6 +264,11 @@ void Platform_Set_Break_Handler(int (*handler)()) {
 std::uint8_t Platform_Video_Mode() { return video_mode_byte; }
 std::uint8_t Platform_Bios_Columns() { return columns; }
 std::uint8_t Platform_Bios_Rows() { return static_cast<std::uint8_t>(rows - 1); }
+bool Platform_Screen_Resized() {
+    bool changed = screen_resized;
+    screen_resized = false;
+    return changed;
+}
 void Platform_Set_Active_Page(std::uint8_t) {}
 
 void Platform_Get_Cursor_Shape(std::uint8_t* top, std::uint8_t* bottom) {
@@ -303,6 +352,16 @@ void Machine_Push_Key(std::uint8_t char_code, std::uint8_t scan_code) {
     ++key_count;
 }
 
+void Machine_Resize(std::uint8_t new_columns, std::uint8_t new_rows) {
+    if (new_columns == 0 || new_rows == 0) {
+        new_columns = standard_columns;
+        new_rows = standard_rows;
+    }
+    resize_columns = new_columns;
+    resize_rows = new_rows;
+    resize_waiting = true;
+}
+
 bool Machine_Keys_Waiting() { return key_count > 0 || scan_pending; }
 
 bool Platform_Key_Buffered() { return Machine_Keys_Waiting(); }
@@ -311,7 +370,7 @@ bool Platform_Key_Waiting() {
     if (Machine_Keys_Waiting()) return true;
     bool wait = program_polled && !mouse_changed;
     program_polled = false;
-    device->poll(wait);
+    Poll_Device(wait);
     return Machine_Keys_Waiting();
 }
 
@@ -320,7 +379,7 @@ std::uint8_t Platform_Read_Key() {
         scan_pending = false;
         return pending_scan;
     }
-    while (key_count == 0) device->poll(true);
+    while (key_count == 0) Poll_Device(true);
     std::uint16_t word = key_buffer[key_head];
     key_head = (key_head + 1) % key_room;
     --key_count;
@@ -406,9 +465,11 @@ char* Platform_Environment_Block() {
 void Platform_Environment_Write_Back(const char* entry) {
     const char* path = std::getenv("VXENV");
     if (!path || !*path) return;
+    written_back += entry;
+    written_back += '\n';
     std::FILE* file = std::fopen(path, "w");
     if (!file) return;
-    std::fprintf(file, "%s\n", entry);
+    std::fputs(written_back.c_str(), file);
     std::fclose(file);
 }
 
@@ -425,6 +486,17 @@ Dos_File* Platform_Open_Read(const char* name) {
     }
     return Opened(new Dos_File{stream, false, false, name, ""});
 }
+
+Dos_File* Platform_Open_Beside(const char* name, const char* neighbour) {
+    if (!name || !*name || name[0] == '/' || !neighbour) return nullptr;
+    const char* slash = std::strrchr(neighbour, '/');
+    if (!slash) return nullptr;
+    std::string path(neighbour, static_cast<std::size_t>(slash + 1 - neighbour));
+    path += name;
+    return Platform_Open_Read(path.c_str());
+}
+
+const char* Platform_File_Name(Dos_File* file) { return file ? file->name.c_str() : nullptr; }
 
 Dos_File* Platform_Create(const char* name) {
     if (!name || !*name) return nullptr;

@@ -56,6 +56,54 @@ TEST_F(Platform_Machine_Test, KeyWaitingTakesInputOnlyWhenTheProgramPolls) {
     EXPECT_EQ(Exit_Code_Of([] { Platform_Key_Waiting(); }), fake_input_ended);
 }
 
+// The machine takes a reported size at the program's next wait, not before.
+void Wait_Once() {
+    std::uint16_t x, y, b;
+    Platform_Mouse_State(&x, &y, &b);
+    Platform_Key_Waiting();
+}
+
+TEST_F(Platform_Machine_Test, AResizeIsTakenAtAWaitAndKeepsTheCellsBothSizesShare) {
+    Platform_Write_Cell(2, 1, 0x1E41);
+    Platform_Write_Cell(79, 24, 0x1E42);
+    Machine_Resize(100, 30);
+    EXPECT_EQ(Platform_Bios_Columns(), 80) << "not before the program waits";
+    EXPECT_FALSE(Platform_Screen_Resized());
+    Fake_Minute();
+    Wait_Once();
+    EXPECT_EQ(Platform_Bios_Columns(), 100);
+    EXPECT_EQ(Platform_Bios_Rows(), 29);
+    EXPECT_TRUE(Platform_Screen_Resized());
+    EXPECT_FALSE(Platform_Screen_Resized()) << "reported once";
+    EXPECT_EQ(Platform_Read_Cell(2, 1), 0x1E41);
+    EXPECT_EQ(Platform_Read_Cell(79, 24), 0x1E42);
+    EXPECT_EQ(Platform_Read_Cell(99, 29), 0x0720);
+
+    // Smaller: what lies outside is gone, also when the screen grows again.
+    Fake_Resize(40, 12);
+    Fake_Resize(80, 25);
+    Wait_Once();
+    EXPECT_TRUE(Platform_Screen_Resized());
+    EXPECT_EQ(Platform_Read_Cell(79, 24), 0) << "outside the 40 x 12 screen";
+    Wait_Once();
+    EXPECT_EQ(Platform_Read_Cell(2, 1), 0x1E41);
+    EXPECT_EQ(Platform_Read_Cell(79, 24), 0x0720);
+}
+
+TEST_F(Platform_Machine_Test, AResizeToTheSameSizeIsNoChangeAndAnUnknownSizeIsTheStandardOne) {
+    Fake_Resize(80, 25);
+    Wait_Once();
+    EXPECT_FALSE(Platform_Screen_Resized());
+    Fake_Resize(100, 40);
+    Wait_Once();
+    ASSERT_TRUE(Platform_Screen_Resized());
+    Fake_Resize(0, 0);
+    Wait_Once();
+    EXPECT_TRUE(Platform_Screen_Resized());
+    EXPECT_EQ(Platform_Bios_Columns(), 80);
+    EXPECT_EQ(Platform_Bios_Rows(), 24);
+}
+
 TEST_F(Platform_Machine_Test, ConsoleWriterKeepsAttributesAndScrolls) {
     Platform_Write_Cell(0, 0, 0x1FB0);
     Platform_Console_Home();

@@ -43,6 +43,11 @@ std::uint8_t Platform_Video_Mode();
 std::uint8_t Platform_Bios_Columns();
 // BIOS data area 0040:0084: number of screen rows minus one (0 when unknown).
 std::uint8_t Platform_Bios_Rows();
+// Whether the screen has changed size since the last ask: true once per
+// change, after which the two bytes above give the new size. The machine
+// takes a new size only while the program waits for a key (the key-waiting
+// test or a key read), so this changes only across one of those.
+bool Platform_Screen_Resized();
 // Video service 05h: make a display page active (only page 0 exists).
 void Platform_Set_Active_Page(std::uint8_t page);
 // Video service 03h: the cursor's start and end scan lines.
@@ -115,6 +120,13 @@ void Platform_Environment_Write_Back(const char* entry);
 struct Dos_File;
 Dos_File* Platform_Open_Read(const char* name);
 Dos_File* Platform_Create(const char* name);
+// Opens a file named relative to the directory of another file, as a
+// script file finds an include or a backdrop beside itself: null when the
+// name is absolute, when `neighbour` (a name from Platform_File_Name) has
+// no directory, or when no such file opens there.
+Dos_File* Platform_Open_Beside(const char* name, const char* neighbour);
+// The host's name of an open file, as it was opened; valid while it is open.
+const char* Platform_File_Name(Dos_File* file);
 // Next byte of a file being read, or -1 at the end.
 int Platform_Read_Char(Dos_File* file);
 void Platform_Write(Dos_File* file, const char* bytes, std::size_t count);

@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::uint8_t no_minute = 61;
 constexpr int clock_field = 33;
+constexpr std::size_t clock_text_room = 40;
 constexpr int first_function_key = 1;
 constexpr int last_function_key = 10;
 
@@ -105,12 +106,37 @@ void Copy_To_Console(Dos_File* file) {
     if (used) Platform_Console_Write(piece, used);
 }
 
+// The clock text of the edition for this time of day and today's date.
+void Clock_Text(std::uint8_t hour, std::uint8_t minute, char (&clock_text)[clock_text_room]) {
+    std::uint8_t day_of_week = 0, month = 1, day = 1;
+    Platform_Date(&day_of_week, &month, &day);
+    Format_Clock(edition, day_of_week, month, day, hour, minute, clock_text);
+    clock_text[clock_text_room - 1] = 0;
+}
+
+std::uint8_t Clock_Attribute() {
+    const Palette& h = Header_Palette();
+    return Attribute_Of(h.background, h.text_color);
+}
+
+// The clock in its field of the header, when the clock is shown.
+void Draw_Clock(const char* clock_text, std::uint8_t attribute) {
+    if (!show_time || max_screen_y < 1) return;
+    // The clock stays inside the header box: it never covers the left frame.
+    Hide_Mouse();
+    Draw_Right_Aligned(1, max_screen_x - 3, clock_field, clock_text, std::strlen(clock_text), attribute, 1);
+    Show_Mouse();
+}
+
 }  // namespace
 
 void Display_Backdrop() {
     Fill_Screen(backdrop_char, backdrop_color);
     if (!backdrop_file || !*backdrop_file) return;
-    Dos_File* file = Platform_Open_Read(backdrop_file);
+    // Beside the script file that named it first, then in the current
+    // directory.
+    Dos_File* file = Platform_Open_Beside(backdrop_file, backdrop_beside);
+    if (!file) file = Platform_Open_Read(backdrop_file);
     if (!file) return;
     Platform_Console_Home();
     Copy_To_Console(file);
@@ -180,13 +206,9 @@ void Update_Time() {
     Platform_Time_Of_Day(&hour, &minute);
     if (minute == current_minute) return;
     current_minute = minute;
-    std::uint8_t day_of_week = 0, month = 1, day = 1;
-    Platform_Date(&day_of_week, &month, &day);
-    char clock_text[40] = {};
-    Format_Clock(edition, day_of_week, month, day, hour, minute, clock_text);
-    clock_text[sizeof clock_text - 1] = 0;
-    const Palette& h = Header_Palette();
-    std::uint8_t attribute = Attribute_Of(h.background, h.text_color);
+    char clock_text[clock_text_room] = {};
+    Clock_Text(hour, minute, clock_text);
+    std::uint8_t attribute = Clock_Attribute();
 
     if (timer != 0) {
         timer = static_cast<std::uint8_t>(timer - 1);
@@ -203,11 +225,17 @@ void Update_Time() {
         Show_Mouse();
         return;
     }
-    if (!show_time || max_screen_y < 1) return;
-    // The clock stays inside the header box: it never covers the left frame.
-    Hide_Mouse();
-    Draw_Right_Aligned(1, max_screen_x - 3, clock_field, clock_text, std::strlen(clock_text), attribute, 1);
-    Show_Mouse();
+    Draw_Clock(clock_text, attribute);
+}
+
+void Show_Clock() {
+    // While the timer has run out the screen belongs to the saver.
+    if (timer == 0 && timer_holder != 0) return;
+    std::uint8_t hour = 0, minute = 0;
+    Platform_Time_Of_Day(&hour, &minute);
+    char clock_text[clock_text_room] = {};
+    Clock_Text(hour, minute, clock_text);
+    Draw_Clock(clock_text, Clock_Attribute());
 }
 
 void Select_Fn(std::uint8_t column) {
@@ -236,6 +264,12 @@ void Screen_Saver() {
         Update_Time();
         Update_Mouse();
         if (Platform_Key_Waiting()) Get_Key_Input();
+        // The saver fills the terminal at once, whatever size it takes; the
+        // windows are laid out again when the main loop has them back.
+        if (Screen_Resized()) {
+            Read_Screen_Size();
+            current_minute = no_minute;
+        }
         clock_place = static_cast<std::uint16_t>(clock_place + 1);
     }
     Hide_Mouse();
@@ -244,7 +278,12 @@ void Screen_Saver() {
     Display_Backdrop();
     Display_Header();
     Display_Footer();
-    Display_Back_Boxes();
+    // A display block that no longer fits the resized screen waits for the
+    // main loop's new layout, without an error box.
+    if (resize_pending)
+        Display_Back_Boxes_Quietly();
+    else
+        Display_Back_Boxes();
 
     if (s != 255 && s < window_slots) {
         if (do_return) {
@@ -263,6 +302,8 @@ void Screen_Saver() {
         }
     }
     shadow = draw_shadow;
+    // A size taken while the saver ran needs a shadow buffer to match.
+    if (resize_pending) Size_Shadow_Buffer();
     current_minute = no_minute;
     event.type = event_none;
     event.key = 0;

@@ -13,6 +13,9 @@ void Display_Backdrop();
 void Display_Header();
 void Display_Footer();
 void Update_Time();
+// Draws the clock of the present minute again (after the header was drawn
+// anew within the same minute), without counting the minute for the timer.
+void Show_Clock();
 void Select_Fn(std::uint8_t column);
 void Unselect_Fn();
 void Screen_Saver();

@@ -152,4 +152,10 @@ void Display_Back_Boxes() {
     }
 }
 
+void Display_Back_Boxes_Quietly() {
+    reporting_too_large = true;
+    Display_Back_Boxes();
+    reporting_too_large = false;
+}
+
 void Reset_Boxes() { reporting_too_large = false; }

@@ -20,6 +20,7 @@ std::uint8_t video_mode = 3;
 std::uint8_t cursor_top = 6;
 std::uint8_t cursor_bottom = 7;
 std::uint16_t color_monitor = 1;
+std::uint16_t resize_pending = 0;
 
 namespace {
 
@@ -109,6 +110,10 @@ void Get_Video_Info(const char* argument) {
         video_start = mono_segment;
         Monochrome_Defaults();
     }
+    Read_Screen_Size();
+}
+
+void Read_Screen_Size() {
     std::uint8_t rows_less_one = Platform_Bios_Rows();
     if (rows_less_one == 0) {
         // A BIOS that does not keep the rows byte: the standard screen.
@@ -118,6 +123,12 @@ void Get_Video_Info(const char* argument) {
         max_screen_y = rows_less_one;
         max_screen_x = Platform_Bios_Columns();
     }
+}
+
+bool Screen_Resized() {
+    if (!Platform_Screen_Resized()) return false;
+    resize_pending = 1;
+    return true;
 }
 
 void Monochrome_Defaults() {
@@ -209,6 +220,7 @@ void Reset_Video() {
     cursor_top = 6;
     cursor_bottom = 7;
     color_monitor = 1;
+    resize_pending = 0;
     for (int i = 0; i < 10; ++i) palette[i] = initial_palette[i];
     Color_Defaults();
     left = right = top = bottom = width = height = 0;

@@ -25,6 +25,9 @@ extern std::uint8_t video_mode;
 extern std::uint8_t cursor_top;
 extern std::uint8_t cursor_bottom;
 extern std::uint16_t color_monitor;
+// The machine's screen has changed size and the screen is not laid out
+// again at that size yet.
+extern std::uint16_t resize_pending;
 
 extern Palette palette[10];
 extern std::uint8_t default_palette;
@@ -40,6 +43,12 @@ extern std::uint8_t footer_highlight;
 extern std::uint8_t left, right, top, bottom, width, height;
 
 void Get_Video_Info(const char* argument);
+// max_screen_x and max_screen_y from the BIOS data area, as the video
+// set-up reads them; again after every change of the screen's size.
+void Read_Screen_Size();
+// Asks the machine whether its screen has changed size: true once per
+// change, and resize_pending is then set until the screen is laid out again.
+bool Screen_Resized();
 void Monochrome_Defaults();
 void Hide_Cursor();
 void Show_Cursor();

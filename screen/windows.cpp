@@ -93,6 +93,10 @@ void Paint_Row(std::uint8_t row, std::uint8_t attribute) {
         Put_Color(static_cast<std::uint8_t>(column), row, attribute);
 }
 
+// The header's rows and the footer's row stay free of menu windows, and
+// the last column is kept for the shadow.
+bool Window_Fits(int wide, int tall) { return tall <= max_screen_y - 4 && wide <= max_screen_x - 2; }
+
 std::size_t Shadow_Room() { return static_cast<std::size_t>(max_screen_x) + max_screen_y; }
 
 // Visits the shadow's cells in their fixed order with their shad_buf
@@ -132,6 +136,31 @@ void Load_Window_Globals(std::uint8_t slot) {
     height = w.height;
 }
 
+void Measure_Menu(const Menu* menu, int* wide, int* tall) {
+    // Measured without wrapping, so a huge menu is too large rather than small.
+    *tall = menu->item_count + 3;
+    *wide = menu->label_length + 3;
+    for (const Item* item = menu->first_item; item; item = item->next_item) {
+        int need = item->title_length + (quick_select && Choosable(item) ? 6 : 3);
+        if (need > *wide) *wide = need;
+    }
+}
+
+bool Menu_Fits(const Menu* menu) {
+    int wide = 0, tall = 0;
+    Measure_Menu(menu, &wide, &tall);
+    return Window_Fits(wide, tall);
+}
+
+void Size_Shadow_Buffer() {
+    std::free(shad_buf);
+    shad_buf = nullptr;
+    if (!shadow) return;
+    // Without room for the shadow buffer the windows go without shadows.
+    shad_buf = static_cast<std::uint8_t*>(std::calloc(Shadow_Room(), 1));
+    if (!shad_buf) shadow = 0;
+}
+
 std::uint16_t Windowfy_Menu(Menu* menu) {
     if (!menu) {
         Keep_Top_Item();
@@ -145,14 +174,9 @@ std::uint16_t Windowfy_Menu(Menu* menu) {
     win_index = static_cast<std::uint8_t>(win_index + 1);
     current_menu = menu;
 
-    // Measured without wrapping, so a huge menu is too large rather than small.
-    int tall = menu->item_count + 3;
-    int wide = menu->label_length + 3;
-    for (const Item* item = menu->first_item; item; item = item->next_item) {
-        int need = item->title_length + (quick_select && Choosable(item) ? 6 : 3);
-        if (need > wide) wide = need;
-    }
-    if (tall > max_screen_y - 4 || wide > max_screen_x - 2) {
+    int wide = 0, tall = 0;
+    Measure_Menu(menu, &wide, &tall);
+    if (!Window_Fits(wide, tall)) {
         Last_Window_Globals();
         Menu_Error(message_menu_too_large);
         return 0;

@@ -29,6 +29,14 @@ extern std::uint8_t win_index;  // 255: empty
 extern std::uint8_t* shad_buf;
 
 std::uint16_t Windowfy_Menu(Menu* menu);
+// The frame's width and height a menu's window takes (right - left and
+// bottom - top), as Windowfy_Menu sizes it.
+void Measure_Menu(const Menu* menu, int* wide, int* tall);
+// Whether a menu's window fits the screen as it is now.
+bool Menu_Fits(const Menu* menu);
+// shad_buf sized for the screen as it is now, when shadows are on (shadow
+// goes off without room for it).
+void Size_Shadow_Buffer();
 void Display_Menu(Item* chosen);
 void Select(Item* item);
 void Display_Shadow();

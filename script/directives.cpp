@@ -8,6 +8,7 @@
 
 #include "core/messages.h"
 #include "exec/variables.h"
+#include "platform/platform.h"
 #include "screen/video.h"
 #include "script/conditionals.h"
 #include "script/reader.h"
@@ -173,18 +174,25 @@ void Set_Default(const char* line, const char* text) {
     }
 }
 
-void Set_Backdrop(const char* line, const char* text) {
+// A copy of a text in the tree's storage.
+char* Copy_Of_Text(const char* text) {
+    std::size_t length = std::strlen(text);
+    char* copy = Allocate_Text(length + 1);
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+void Set_Backdrop(const char* line, const char* text, Dos_File* file) {
     const char* word = After_Space(text);
     if (Compare(word, "color")) {
         backdrop_color = Get_Color(word, backdrop_color);
     } else if (Compare(word, "char")) {
         backdrop_char = Get_Value(word, backdrop_char);
     } else if (Compare(word, "file")) {
-        const char* name = After_Equals(line);
-        std::size_t length = std::strlen(name);
-        auto* copy = Allocate_Text(length + 1);
-        std::memcpy(copy, name, length + 1);
-        backdrop_file = copy;
+        backdrop_file = Copy_Of_Text(After_Equals(line));
+        // The file is looked up beside the script file that names it.
+        const char* naming = Platform_File_Name(file);
+        backdrop_beside = naming ? Copy_Of_Text(naming) : nullptr;
     } else {
         Syntax_Error();
     }
@@ -239,7 +247,7 @@ void Parse_Command(const char* line, Dos_File* file) {
     else if (Compare(text, "shadow"))
         Set_Shadow(text);
     else if (Compare(text, "backdrop "))
-        Set_Backdrop(line, text);
+        Set_Backdrop(line, text, file);
     else if (Compare(text, "notime"))
         show_time = 0;
     else if (Compare(text, "nocomments"))

@@ -52,17 +52,33 @@ bool Already_Open(std::uint64_t identity) {
 }
 
 // Opens current_file as written, else with ".mnu" appended (kept in
-// `suffixed`, which current_file then names). Null when neither opens.
-Dos_File* Open_Script_File(char* suffixed, std::size_t room) {
-    Dos_File* file = Platform_Open_Read(current_file);
+// `suffixed`, which current_file then names), beside the file `neighbour`
+// names, or in the current directory when that is null. Null when neither
+// opens.
+Dos_File* Open_Suffixed(char* suffixed, std::size_t room, const char* neighbour) {
+    auto Open = [neighbour](const char* name) {
+        return neighbour ? Platform_Open_Beside(name, neighbour) : Platform_Open_Read(name);
+    };
+    Dos_File* file = Open(current_file);
     if (file) return file;
     std::size_t length = std::strlen(current_file);
     if (length + sizeof suffix > room) return nullptr;
     std::memcpy(suffixed, current_file, length);
     std::memcpy(suffixed + length, suffix, sizeof suffix);
-    file = Platform_Open_Read(suffixed);
+    file = Open(suffixed);
     if (file) current_file = suffixed;
     return file;
+}
+
+// An included file is looked up beside the file that includes it first,
+// then in the current directory: a directory an item moved to cannot put
+// another user's file into the menu.
+Dos_File* Open_Script_File(char* suffixed, std::size_t room) {
+    if (open_count > 0) {
+        Dos_File* file = Open_Suffixed(suffixed, room, Platform_File_Name(open_scripts[open_count - 1].file));
+        if (file) return file;
+    }
+    return Open_Suffixed(suffixed, room, nullptr);
 }
 
 void Hand_Line_Over(const char* line, Dos_File* file) {

@@ -333,30 +333,23 @@ TEST_F(Loader_Test, BadInputEndsInATreeOrAReportWithFileAndLine) {
     }
 }
 
-// The demo script of the source tree loads in both places it is started
-// from: the top of the tree (make demo) and its own directory.
-TEST_F(Loader_Test, DemoScriptLoadsFromTheTreeAndFromItsDirectory) {
+// The demo script of the source tree loads whole from wherever it is
+// started: its include and its backdrop file are found beside it.
+TEST_F(Loader_Test, DemoScriptLoadsFromAnyDirectory) {
     const std::filesystem::path top = VX_SOURCE_DIR;
-    const char* make_level = std::getenv("MAKELEVEL");
-    const std::optional<std::string> saved_level =
-        make_level ? std::optional<std::string>(make_level) : std::nullopt;
+    const std::string absolute = (top / "examples/demo.mnu").string();
     struct Case {
-        const char* directory;
+        std::filesystem::path directory;
         const char* script;
-        bool from_make;
-        const char* backdrop;
     };
     const Case cases[] = {
-        {"", "examples/demo.mnu", true, "examples/demo-backdrop.txt"},
-        {"examples", "demo", false, "demo-backdrop.txt"},
+        {top, "examples/demo.mnu"},
+        {top / "examples", "demo"},
+        {"/", absolute.c_str()},
     };
     for (const Case& c : cases) {
-        if (c.from_make)
-            setenv("MAKELEVEL", "1", 1);
-        else
-            unsetenv("MAKELEVEL");
         Start_Fake_Machine();
-        std::filesystem::current_path(top / c.directory);
+        std::filesystem::current_path(c.directory);
         EXPECT_EQ(Exit_Code_Of([&] { Parse(c.script); }), -1) << c.script << "\n" << Report();
         std::string labels;
         for (Menu* menu = first_menu; menu; menu = menu->next_menu) labels += std::string(menu->label) + " ";
@@ -367,14 +360,16 @@ TEST_F(Loader_Test, DemoScriptLoadsFromTheTreeAndFromItsDirectory) {
         EXPECT_EQ(special_item[0], nullptr);  // the timer has no lines: the saver runs
         EXPECT_NE(first_text_block, nullptr);
         ASSERT_NE(backdrop_file, nullptr);
-        EXPECT_STREQ(backdrop_file, c.backdrop);
+        EXPECT_STREQ(backdrop_file, "demo-backdrop.txt");
+        // As the backdrop is drawn: beside the script, then here.
+        Dos_File* backdrop = Platform_Open_Beside(backdrop_file, backdrop_beside);
+        if (!backdrop) backdrop = Platform_Open_Read(backdrop_file);
+        EXPECT_NE(backdrop, nullptr) << c.script;
+        Platform_Close(backdrop);
         EXPECT_EQ(allow_comments, 1);
         Expect_Sound_Tree(c.script);
     }
-    if (saved_level)
-        setenv("MAKELEVEL", saved_level->c_str(), 1);
-    else
-        unsetenv("MAKELEVEL");
+    std::filesystem::current_path(top);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ std::uint16_t draw_shadow = 0;
 std::uint16_t shadow = 0;
 std::uint16_t cascade = 0;
 char* backdrop_file = nullptr;
+char* backdrop_beside = nullptr;
 std::uint8_t timer = 0;
 std::uint8_t timer_holder = 0;
 std::uint8_t hot_keys = 11;
@@ -189,6 +190,7 @@ void Reset_Tree() {
     shadow = 0;
     cascade = 0;
     backdrop_file = nullptr;
+    backdrop_beside = nullptr;
     timer = 0;
     timer_holder = 0;
     hot_keys = 11;

@@ -72,6 +72,7 @@ extern std::uint16_t draw_shadow;
 extern std::uint16_t shadow;
 extern std::uint16_t cascade;
 extern char* backdrop_file;
+extern char* backdrop_beside;  // host name of the script file that named it
 extern std::uint8_t timer;
 extern std::uint8_t timer_holder;
 extern std::uint8_t hot_keys;

@@ -21,6 +21,11 @@ constexpr int replay_ended_code = 124;
 // The replay file cannot be read or holds a line the device cannot follow.
 constexpr int replay_error_code = 125;
 
+// The screen of a replay that names none, and what a terminal that cannot
+// tell its size comes to (the machine's standard screen).
+constexpr std::uint8_t standard_columns = 80;
+constexpr std::uint8_t standard_rows = 25;
+
 // A formatted 3.5-inch high-density diskette with nothing on it.
 constexpr std::uint64_t formatted_diskette_bytes = 1457664;
 
@@ -29,13 +34,14 @@ struct Replay_Clock {
     std::uint8_t month, day, hour, minute;
 };
 
-enum class Step_Kind : std::uint8_t { KEY, MOUSE, MINUTE, DUMP, CLOCK, DISK, FLOPPY, NETWARE, NETWARE_LOCAL };
+enum class Step_Kind : std::uint8_t { KEY, MOUSE, MINUTE, DUMP, RESIZE, CLOCK, DISK, FLOPPY, NETWARE, NETWARE_LOCAL };
 
 // One thing the replay does: an input taken at one wait of the program, or
 // a change of the machine that takes effect when it is reached.
 struct Step {
     Step_Kind kind = Step_Kind::DUMP;
-    // key: char, scan; mouse: column, row, buttons; disk and floppy: drive, answers
+    // key: char, scan; mouse: column, row, buttons; resize: columns, rows;
+    // disk and floppy: drive, answers
     std::uint8_t a = 0, b = 0, c = 0;
     std::uint64_t number = 0;  // minutes to move on; free bytes of a disk
     Replay_Clock clock{};
@@ -61,6 +67,10 @@ Replay_Clock replay_clock{2026, 1, 5, 9, 0};
 std::array<Disk_Answer, 27> disks{};
 // The highest diskette drive named: 0 none, 1 A:, 2 B:.
 std::uint8_t diskette_drives = 0;
+// The screen size where the replay stands as it is read (the start-up
+// size, then each resize), which the positions of mouse lines must lie in.
+std::uint8_t reached_columns = standard_columns;
+std::uint8_t reached_rows = standard_rows;
 
 // ---------------------------------------------------------------- output
 
@@ -391,6 +401,9 @@ void Apply_Step(const Step& step) {
         case Step_Kind::DUMP:
             Write_Dump();
             break;
+        case Step_Kind::RESIZE:
+            Machine_Resize(step.a, step.b);
+            break;
         case Step_Kind::CLOCK:
             replay_clock = step.clock;
             break;
@@ -416,7 +429,7 @@ void Apply_Step(const Step& step) {
 
 bool Input_Step(Step_Kind kind) {
     return kind == Step_Kind::KEY || kind == Step_Kind::MOUSE || kind == Step_Kind::MINUTE ||
-           kind == Step_Kind::DUMP;
+           kind == Step_Kind::DUMP || kind == Step_Kind::RESIZE;
 }
 
 // Reads one line of the replay into steps. The screen size and video mode
@@ -430,8 +443,8 @@ void Read_Line(std::string_view text, int line, bool input_seen, std::uint8_t* c
         if (input_seen) Replay_Fail(line, std::string(command) + " must stand before the first input line");
         if (command == "screen") {
             Expect_Words(words, 3, 3, line, "screen COLS ROWS");
-            *columns = Small_Number(words[1], 1, 255, line, "COLS");
-            *rows = Small_Number(words[2], 1, 255, line, "ROWS");
+            *columns = reached_columns = Small_Number(words[1], 1, 255, line, "COLS");
+            *rows = reached_rows = Small_Number(words[2], 1, 255, line, "ROWS");
         } else {
             Expect_Words(words, 2, 2, line, "mode N");
             *mode = Small_Number(words[1], 0, 255, line, "N");
@@ -504,8 +517,8 @@ void Read_Line(std::string_view text, int line, bool input_seen, std::uint8_t* c
     } else if (command == "mouse" || command == "click") {
         bool click = command == "click";
         Expect_Words(words, 3, 4, line, click ? "click COL ROW [left/right]" : "mouse COL ROW [BUTTONS]");
-        std::uint8_t column = Small_Number(words[1], 0, *columns - 1u, line, "COL");
-        std::uint8_t row = Small_Number(words[2], 0, *rows - 1u, line, "ROW");
+        std::uint8_t column = Small_Number(words[1], 0, reached_columns - 1u, line, "COL");
+        std::uint8_t row = Small_Number(words[2], 0, reached_rows - 1u, line, "ROW");
         std::uint8_t buttons = click ? 1 : 0;
         if (words.size() == 4) {
             std::string_view name = words[3];
@@ -532,6 +545,16 @@ void Read_Line(std::string_view text, int line, bool input_seen, std::uint8_t* c
     } else if (command == "dump") {
         Expect_Words(words, 1, 1, line, "dump");
         steps.push_back(New_Step(Step_Kind::DUMP));
+    } else if (command == "resize") {
+        // 0 0 is a terminal that cannot tell its size.
+        Expect_Words(words, 3, 3, line, "resize COLS ROWS");
+        Step step = New_Step(Step_Kind::RESIZE);
+        step.a = Small_Number(words[1], 0, 255, line, "COLS");
+        step.b = Small_Number(words[2], 0, 255, line, "ROWS");
+        if ((step.a == 0) != (step.b == 0)) Replay_Fail(line, "COLS and ROWS are both 0 or neither");
+        reached_columns = step.a ? step.a : standard_columns;
+        reached_rows = step.b ? step.b : standard_rows;
+        steps.push_back(step);
     } else {
         Replay_Fail(line, "unknown line: " + std::string(text));
     }
@@ -567,8 +590,8 @@ void Replay_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode) 
     std::string text;
     if (!name || !*name || !Read_File(name, &text))
         Replay_Fail(0, std::string("cannot read ") + (name ? name : ""));
-    *columns = 80;
-    *rows = 25;
+    *columns = reached_columns = standard_columns;
+    *rows = reached_rows = standard_rows;
     *mode = 3;
     bool input_seen = false;
     int line = 0;

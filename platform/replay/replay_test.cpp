@@ -194,6 +194,23 @@ TEST_F(Replay_Test, ClickIsAPressThenARelease) {
     EXPECT_EQ(Exit_Code_Of([] { Wait_Once(); }), 124);
 }
 
+TEST_F(Replay_Test, ResizeIsAnInputThatTheMachineTakesAtItsWait) {
+    ASSERT_EQ(Start("screen 40 12\nresize 120 40\nmouse 119 39\nresize 0 0\ndump\n"), -1);
+    EXPECT_EQ(Machine_Columns(), 40) << "the start-up size holds until the first wait";
+    EXPECT_FALSE(Wait_Once());
+    EXPECT_EQ(Machine_Columns(), 120);
+    EXPECT_EQ(Machine_Rows(), 40);
+    EXPECT_TRUE(Platform_Screen_Resized());
+    EXPECT_FALSE(Wait_Once());  // the pointer line, whose cell the new size holds
+    EXPECT_FALSE(Platform_Screen_Resized());
+    EXPECT_FALSE(Wait_Once());
+    EXPECT_TRUE(Platform_Screen_Resized());
+    EXPECT_EQ(Machine_Columns(), 80) << "a size nobody knows is the standard screen";
+    EXPECT_EQ(Machine_Rows(), 25);
+    EXPECT_FALSE(Wait_Once());
+    EXPECT_EQ(Output().substr(0, 29), "--- screen 80x25 cursor 0,0 s");
+}
+
 TEST_F(Replay_Test, DayOfWeekFollowsFromTheDate) {
     struct Case {
         const char* line;
@@ -363,6 +380,10 @@ TEST_F(Replay_Test, LinesTheDeviceCannotFollowEndTheRunWithTheirLineNumber) {
         {"key\n", 1},
         {"mouse 80 0\n", 1},
         {"screen 40 10\nmouse 0 10\n", 2},
+        {"resize 100 30\nmouse 99 29\nresize 50 20\nclick 50 0\n", 4},  // outside the size reached
+        {"resize 256 25\n", 1},
+        {"resize 0 25\n", 1},
+        {"resize 80\n", 1},
         {"mouse 1 1 middle\n", 1},
         {"click 1 1 both\n", 1},
         {"click 1\n", 1},

@@ -387,12 +387,31 @@ void Resume_Terminal() {
     Repaint();
 }
 
+// The terminal's size for the machine, at most 255 each; a terminal that
+// cannot tell it has the size of its description, if any (the machine
+// takes 0 for the standard 80 x 25).
+bool size_reported = false;
+
+void Report_Size(int screen_rows, int screen_columns) {
+    size_reported = true;
+    if (screen_rows <= 0 || screen_columns <= 0) {
+        screen_rows = tigetnum("lines");
+        screen_columns = tigetnum("cols");
+    }
+    Machine_Resize(static_cast<std::uint8_t>(std::clamp(screen_columns, 0, 255)),
+                   static_cast<std::uint8_t>(std::clamp(screen_rows, 0, 255)));
+}
+
 void Resize_Terminal() {
     resized = 0;
     winsize size{};
     if (ioctl(tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resize_term(size.ws_row, size.ws_col);
-    Repaint();
+    Report_Size(size.ws_row, size.ws_col);
+    // The whole screen goes out at the next frame, which the program draws
+    // at the new size.
+    Invalidate_Shown();
+    clearok(curscr, TRUE);
 }
 
 // What the signal handlers asked for.
@@ -411,7 +430,11 @@ void Answer_Signals() {
 void Take_Curses_Code(wint_t code) {
     Terminal_Input input{};
     if (code == KEY_RESIZE) {
-        Repaint();
+        int screen_rows = 0, screen_columns = 0;
+        getmaxyx(stdscr, screen_rows, screen_columns);
+        Report_Size(screen_rows, screen_columns);
+        Invalidate_Shown();
+        clearok(curscr, TRUE);
         return;
     }
     if (code == KEY_MOUSE) {
@@ -488,9 +511,10 @@ int Milliseconds_To_Wait() {
                                       static_cast<int>(now.tv_nsec / 1000000));
 }
 
-// Blocks until input arrives or the next minute begins. A hang-up of the
-// terminal ends the program as SIGHUP does.
+// Blocks until input arrives, the terminal changes size or the next
+// minute begins. A hang-up of the terminal ends the program as SIGHUP does.
 void Wait_For_Input() {
+    size_reported = false;
     for (;;) {
         int milliseconds = Milliseconds_To_Wait();
         if (milliseconds <= 0) return;
@@ -498,7 +522,7 @@ void Wait_For_Input() {
         int ready = ::poll(sources, 2, milliseconds);
         Answer_Signals();
         Read_Available();
-        if (pending_count > 0 || ready == 0) return;
+        if (pending_count > 0 || ready == 0 || size_reported) return;
         if (ready > 0 && (sources[0].revents & (POLLHUP | POLLERR | POLLNVAL))) Leave_Handler(SIGHUP);
     }
 }
@@ -542,7 +566,7 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     pending_count = 0;
     buttons_held = 0;
     known_minute = -1;
-    // The geometry is read once, as the BIOS data area gives it.
+    // The geometry at start-up; every resize is reported to the machine.
     int screen_rows = 0, screen_columns = 0;
     getmaxyx(stdscr, screen_rows, screen_columns);
     *columns = static_cast<std::uint8_t>(std::clamp(screen_columns, 1, 255));

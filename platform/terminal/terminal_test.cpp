@@ -555,7 +555,7 @@ TEST(Terminal_Device, LineDrawingAndAsciiWhereTheLocaleIsNotUtf8) {
     EXPECT_EQ(terminal.Row(0).substr(0, 10), "Hello o^ x");
 }
 
-TEST(Terminal_Device, ScreenSizeIsReadOnceAndAResizeRepaints) {
+TEST(Terminal_Device, ScreenSizeIsReadAtStartAndAResizeRepaintsAndReachesTheMachine) {
     {
         Pty_Terminal terminal(300, 60);
         terminal.Start({});
@@ -571,7 +571,7 @@ TEST(Terminal_Device, ScreenSizeIsReadOnceAndAResizeRepaints) {
                                                             << terminal.Screen();
     EXPECT_TRUE(terminal.Wait_For_Row(0, "Hello"));
     terminal.Type("s");
-    EXPECT_TRUE(terminal.Wait_For_Report("size 100 30")) << "the geometry stays as it was at start";
+    EXPECT_TRUE(terminal.Wait_For_Report("size 90 28")) << "the machine takes the new size at its next wait";
 }
 
 TEST(Terminal_Device, AnIdleWaitUsesNoProcessorTime) {

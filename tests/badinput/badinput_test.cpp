@@ -378,16 +378,18 @@ std::vector<Bad_Input> Bad_Inputs() {
                       .files = {{"menu.mnu", small_menu}},
                       .replay = "screen 1 1\n",
                       .on_screen = {"--- screen 1x1 cursor 0,0 hidden\n\u250C\n"}});
+    // Too small for the first menu: the program waits for the terminal to
+    // grow, with what fits of its notice, and Escape gives up.
     inputs.push_back({.name = "ScreenOf2By40",
                       .files = {{"menu.mnu", small_menu}},
                       .replay = "screen 2 40\n",
-                      .exit_code = 1,
-                      .report = missing_menu});
+                      .on_screen = {"--- screen 2x40 "}});
     inputs.push_back({.name = "ScreenOf40By2",
                       .files = {{"menu.mnu", small_menu}},
-                      .replay = "screen 40 2\n",
+                      .replay = "screen 40 2\ndump\nkey Esc\n",
                       .exit_code = 1,
-                      .report = missing_menu});
+                      .report = missing_menu,
+                      .on_screen = {" The menu is too large. "}});
     inputs.push_back({.name = "ScreenOf255By255",
                       .files = {{"menu.mnu", small_menu}},
                       .replay = "screen 255 255\ndump\nkey Down\nkey Enter\n",

@@ -1,5 +1,5 @@
 // Leaving the menu and coming back: an item's command runs in the
-// launcher's shell and the menu returns with the same windows and
+// launcher's child shell and the menu returns with the same windows and
 // selections; "#exit" and the exit question end the launcher.
 #include <filesystem>
 

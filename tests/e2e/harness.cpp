@@ -116,6 +116,11 @@ Terminal::~Terminal() {
 
 void Terminal::Start(const std::vector<std::string>& argv,
                      const std::map<std::string, std::string>& environment, const std::string& directory) {
+    Start_Program(argv[0], argv, environment, directory);
+}
+
+void Terminal::Start_Program(const std::string& path, const std::vector<std::string>& argv,
+                             const std::map<std::string, std::string>& environment, const std::string& directory) {
     struct winsize size {};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -134,7 +139,7 @@ void Terminal::Start(const std::vector<std::string>& argv,
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
-        execvp(args[0], args.data());
+        execvp(path.c_str(), args.data());
         _exit(127);
     }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);

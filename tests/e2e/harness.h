@@ -37,6 +37,10 @@ public:
     // working directory given.
     void Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
                const std::string& directory);
+    // The same with the program's path apart from argv, as login(1) starts
+    // a login shell: execv(path, {"-vxrun", NULL}).
+    void Start_Program(const std::string& path, const std::vector<std::string>& argv,
+                       const std::map<std::string, std::string>& environment, const std::string& directory);
 
     // Reads what the program writes until the condition holds or the time
     // runs out; answers the terminal queries the program makes.

@@ -1,7 +1,10 @@
 // The terminal the user gets back: after a fatal error (with the report
 // readable), after the terminal is resized, and when the program is told
-// to stop by SIGTERM or loses its terminal with SIGHUP.
+// to stop by SIGTERM, loses its terminal with SIGHUP, or is killed (the
+// launcher then restores the terminal itself).
 #include <signal.h>
+
+#include <cstring>
 
 #include <fstream>
 
@@ -53,24 +56,54 @@ TEST_F(Terminal_State, CtrlCAndCtrlZNeverStopTheMenu) {
     ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background)) << "the menu still answers";
 }
 
-TEST_F(Terminal_State, ResizeRepaintsAndTheMenuGoesOn) {
-    Launch(Write(small_script));
+// A centred first window with a centred submenu: both move with the size.
+const char* const nested_script =
+    "%Main\n"
+    "First\n"
+    " %Sub\n"
+    "Second\n"
+    " #exit\n"
+    "%Sub\n"
+    "Inner\n"
+    " #exit\n";
+
+TEST_F(Terminal_State, TheScreenFollowsAResizeWithTheWindowsPlacedAgain) {
+    Launch(Write(nested_script));
     ASSERT_TRUE(Shows("Second"));
-    ASSERT_TRUE(terminal->Wait_Until_Quiet());
-    const std::string before = terminal->Screen_Text();
-    // Smaller, then back: what the terminal lost while it was small comes
-    // back only when the program paints it again.
-    terminal->Resize(40, 12);
-    ASSERT_TRUE(terminal->Wait_Until_Quiet());
-    terminal->Resize(80, 25);
-    ASSERT_TRUE(terminal->Wait_Until([&] { return terminal->Screen_Text() == before; }))
-        << "the screen as it was before the resize";
-    // The layout was made for the size at start-up and stays.
-    EXPECT_EQ(terminal->Cell(main_left, main_top).glyph, "╔");
-    terminal->Type(key::down);
-    ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background));
     terminal->Type(key::enter);
-    EXPECT_EQ(Launcher_Exit(), 0);
+    ASSERT_TRUE(Shows("Inner"));
+    auto Corner_At = [&](int column) {
+        return terminal->Wait_Until([&] { return terminal->Cell(column, 0).glyph == "┐"; });
+    };
+    // Larger: the header spans the new width and the submenu (8 x 4) is
+    // centred on 100 x 30, with its item still under the bar.
+    terminal->Resize(100, 30);
+    ASSERT_TRUE(Corner_At(99)) << terminal->Screen_Text();
+    EXPECT_TRUE(Background_Becomes(47, 15, bar_background));
+    EXPECT_EQ(terminal->Cell(46, 12).glyph, "╔");
+    EXPECT_EQ(terminal->Cell(54, 16).glyph, "╝");
+    // Smaller than at the start: laid out again for 40 x 12.
+    terminal->Resize(40, 12);
+    ASSERT_TRUE(Corner_At(39)) << terminal->Screen_Text();
+    EXPECT_TRUE(Background_Becomes(17, 6, bar_background));
+    EXPECT_EQ(terminal->Cell(16, 3).glyph, "╔");
+    terminal->Type(key::enter);
+    EXPECT_EQ(Launcher_Exit(), 0) << "Inner ran (#exit)";
+    EXPECT_TRUE(Terminal_Restored());
+}
+
+TEST_F(Terminal_State, ATerminalTooSmallForTheFirstMenuIsWaitedForUntilItGrows) {
+    std::string script = "%Main\n";
+    for (const char* title : {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"})
+        script += std::string(title) + "\n #exit\n";
+    Launch(Write(script), {}, 40, 12);
+    ASSERT_TRUE(Shows("The menu is too large."));
+    EXPECT_TRUE(Shows("\u2265 10 x 16")) << "the size the menu needs";
+    terminal->Resize(80, 25);
+    ASSERT_TRUE(Shows("Eight"));
+    EXPECT_TRUE(Gone("The menu is too large."));
+    terminal->Type(key::enter);
+    EXPECT_EQ(Launcher_Exit(), 0) << "One ran (#exit)";
     EXPECT_TRUE(Terminal_Restored());
 }
 
@@ -93,9 +126,10 @@ TEST_F(Terminal_State, TermAndHangUpRestoreTheTerminal) {
         {SIGHUP, true, 129},
         {SIGTERM, false, 143},
         {SIGHUP, false, 129},
+        {SIGKILL, false, 137},
     };
     for (const auto& stop : cases) {
-        SCOPED_TRACE(std::string(stop.signal_number == SIGTERM ? "SIGTERM" : "SIGHUP") +
+        SCOPED_TRACE(std::string(strsignal(stop.signal_number)) +
                      (stop.whole_group ? " to the terminal's processes" : " to the program alone"));
         Launch(Write(small_script));
         ASSERT_TRUE(Shows("Second"));

@@ -10,6 +10,7 @@
 #include "platform/device.h"
 #include "screen/background.h"
 #include "screen/boxes.h"
+#include "screen/relayout.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "script/tree.h"
@@ -48,6 +49,9 @@ void Fake_Poll(bool wait) {
                 fake_clock.minute = 0;
                 fake_clock.hour = static_cast<std::uint8_t>((fake_clock.hour + 1) % 24);
             }
+            break;
+        case Fake_Input::RESIZE:
+            Machine_Resize(input.a, input.b);
             break;
     }
 }
@@ -94,6 +98,8 @@ void Fake_Mouse(std::uint8_t column, std::uint8_t row, std::uint8_t buttons) {
 
 void Fake_Minute() { Fake_Queue({Fake_Input::MINUTE, 0, 0, 0}); }
 
+void Fake_Resize(std::uint8_t columns, std::uint8_t rows) { Fake_Queue({Fake_Input::RESIZE, columns, rows, 0}); }
+
 void Fake_Clock(std::uint8_t hour, std::uint8_t minute, std::uint8_t day_of_week, std::uint8_t month,
                 std::uint8_t day) {
     fake_clock = {hour, minute, day_of_week, month, day};
@@ -109,6 +115,7 @@ void Reset_Every_Area() {
     Reset_Background();
     Reset_Windows();
     Reset_Boxes();
+    Reset_Relayout();
     Reset_Events();
     Release_Variables();
     Reset_Handoff();

@@ -1,0 +1,242 @@
+// The launcher holds the user's session: whatever an item's commands do,
+// the menu comes back; what they change carries over to the next item; a
+// login start finds its script and reads the profiles; a deep directory
+// and an item's cd do not lose the script or its includes.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/e2e/menu_fixture.h"
+
+namespace {
+
+const int bar_background = Ansi_Colour(7);
+constexpr int main_left = 10, main_top = 5;
+int Main_Row(int item) { return main_top + 2 + item; }
+
+// Puts the test's directory into a script in place of DIR.
+std::string With_Directory(std::string script, const std::string& directory) {
+    for (std::string::size_type at = 0; (at = script.find("DIR", at)) != std::string::npos; at += directory.size())
+        script.replace(at, 3, directory);
+    return script;
+}
+
+class Session : public Menu_Test {
+protected:
+    // How often the program has taken the alternate screen so far: each
+    // start of the program does so once.
+    int Program_Starts() const {
+        int count = 0;
+        const std::string& output = terminal->Output();
+        for (std::size_t at = 0; (at = output.find("\x1b[?1049h", at)) != std::string::npos; ++at) ++count;
+        return count;
+    }
+    // Runs item n of the first menu (at main_left, main_top).
+    void Run_Item(int item) {
+        ASSERT_TRUE(Shows("Leave"));
+        for (int k = 1; k < item; ++k) terminal->Type(key::down);
+        ASSERT_TRUE(Background_Becomes(main_left + 2, Main_Row(item), bar_background));
+        ASSERT_TRUE(terminal->Wait_Until_Quiet());
+        starts_before = Program_Starts();
+        terminal->Type(key::enter);
+    }
+    // The program started again, with item n under the bar.
+    ::testing::AssertionResult Menu_Back(int item) {
+        if (!terminal->Wait_Until([&] { return Program_Starts() > starts_before; }))
+            return ::testing::AssertionFailure() << "the program did not start again";
+        if (!Shows("Leave")) return ::testing::AssertionFailure() << "the menu did not come back";
+        if (!terminal->Wait_Until_Quiet()) return ::testing::AssertionFailure() << "the screen never settled";
+        return Background_Becomes(main_left + 2, Main_Row(item), bar_background);
+    }
+    int starts_before = 0;
+    bool Private_Directory_Gone() {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            if (entry.path().filename().string().rfind("vxrun.", 0) == 0) return false;
+        return true;
+    }
+    void Leave() {
+        terminal->Type(key::escape);
+        ASSERT_TRUE(Shows("Exit Menu?"));
+        terminal->Type(key::enter);
+        EXPECT_EQ(Launcher_Exit(), 0);
+    }
+};
+
+TEST_F(Session, CtrlCAndCtrlBackslashEndTheCommandOnly) {
+    for (const char* key : {"\x03", "\x1c"}) {
+        SCOPED_TRACE(key[0] == 3 ? "Ctrl-C" : "Ctrl-\\");
+        Launch(Write(With_Directory("%Main,10,5\n"
+                                    "Wait\n"
+                                    " echo waiting\n"
+                                    " sleep 30\n"
+                                    " echo after > DIR/after\n"
+                                    "Leave\n"
+                                    " #exit\n",
+                                    dir.Path())));
+        Run_Item(1);
+        ASSERT_TRUE(Shows("waiting"));
+        ASSERT_TRUE(terminal->Wait_Until_Quiet());
+        terminal->Type(key);
+        ASSERT_TRUE(Menu_Back(1)) << "no pause after an interruption";
+        EXPECT_FALSE(terminal->Wait_For("Press Enter", std::chrono::milliseconds(0)));
+        EXPECT_FALSE(File_Exists(dir.Path() + "/after")) << "the rest of the item did not run";
+        Leave();
+        EXPECT_TRUE(Terminal_Restored());
+        EXPECT_TRUE(Private_Directory_Gone());
+        terminal.reset();
+    }
+}
+
+// A failure is shown, named by the script and the item, until Enter;
+// VXPAUSE=never brings the menu back at once.
+TEST_F(Session, FailuresPauseUntilEnter) {
+    const struct {
+        const char* commands;
+        const char* shown;
+    } failures[] = {
+        {" exit 5", "[Fail] ended with status 5."},
+        {" for x in a b; do", "[Fail] ended with status 2."},
+        {" nosuchmailer", "nosuchmailer: not found"},
+    };
+    for (const auto& failure : failures) {
+        for (bool pause : {true, false}) {
+            SCOPED_TRACE(std::string(failure.commands) + (pause ? "" : ", VXPAUSE=never"));
+            std::string script = std::string("%Main,10,5\nFail\n") + failure.commands + "\nLeave\n #exit\n";
+            Launch(Write(script), pause ? std::map<std::string, std::string>{}
+                                        : std::map<std::string, std::string>{{"VXPAUSE", "never"}});
+            Run_Item(1);
+            if (pause) {
+                ASSERT_TRUE(Shows(failure.shown));
+                ASSERT_TRUE(Shows("Press Enter to return to the menu."));
+                EXPECT_TRUE(Terminal_Restored());
+                EXPECT_EQ(terminal->Screen_Text().find("/vxrun."), std::string::npos) << "no private path";
+                ASSERT_TRUE(terminal->Wait_Until_Quiet());
+                EXPECT_FALSE(terminal->Alternate_Screen()) << "the menu waits for Enter";
+                terminal->Type(key::enter);
+            }
+            ASSERT_TRUE(Menu_Back(1));
+            Leave();
+            terminal.reset();
+        }
+    }
+}
+
+// cd and export last for the next items, after an item that set t and the
+// launcher's own names; VXENV does not carry over.
+TEST_F(Session, DirectoryAndExportsCarryOverButNotTheLaunchersNames) {
+    mkdir((dir.Path() + "/sub").c_str(), 0700);
+    working_directory = dir.Path();
+    Launch("menu.mnu");  // relative: it must still be found after the cd
+    Write(With_Directory("%Main,10,5\n"
+                         "Change\n"
+                         " cd sub\n"
+                         " export GREETING=hello VXENV=DIR/stolen\n"
+                         " t=x\n"
+                         "Look\n"
+                         " pwd > DIR/where\n"
+                         " echo \"$GREETING\" > DIR/greeting\n"
+                         "Leave\n"
+                         " #exit\n",
+                         dir.Path()));
+    terminal.reset();
+    Launch("menu.mnu");
+    Run_Item(1);
+    ASSERT_TRUE(Menu_Back(1));
+    terminal->Type(key::down);
+    ASSERT_TRUE(Background_Becomes(main_left + 2, Main_Row(2), bar_background));
+    terminal->Type(key::enter);
+    ASSERT_TRUE(terminal->Wait_Until([&] { return Read_File(dir.Path() + "/greeting") == "hello\n"; }));
+    EXPECT_EQ(Read_File(dir.Path() + "/where"), dir.Path() + "/sub\n");
+    ASSERT_TRUE(Menu_Back(2));
+    EXPECT_FALSE(File_Exists(dir.Path() + "/stolen")) << "the program wrote where the item said";
+    terminal->Type(key::escape);
+    ASSERT_TRUE(Shows("Exit Menu?"));
+    terminal->Type(key::enter);
+    EXPECT_EQ(Launcher_Exit(), 0);
+}
+
+// A start from a directory whose path is far longer than the program's
+// 80 characters, with a relative name, an include beside the script and an
+// item that moves elsewhere.
+TEST_F(Session, DeepDirectory) {
+    std::string deep = dir.Path();
+    for (int level = 0; level < 5; ++level) {
+        deep += "/a-directory-with-a-long-name";
+        mkdir(deep.c_str(), 0700);
+    }
+    dir.Write(deep.substr(dir.Path().size() + 1) + "/common.mnu", "Included\n echo included\n");
+    dir.Write(deep.substr(dir.Path().size() + 1) + "/main.mnu",
+              "%Main,10,5\nElsewhere\n cd /\n#include=common.mnu\nLeave\n #exit\n");
+    working_directory = deep;
+    Launch("main");
+    ASSERT_TRUE(Shows("Included"));
+    Run_Item(1);
+    ASSERT_TRUE(Menu_Back(1));
+    EXPECT_TRUE(terminal->Wait_For("Included", std::chrono::milliseconds(0)));
+    terminal->Type(key::end);
+    ASSERT_TRUE(Background_Becomes(main_left + 2, Main_Row(3), bar_background));
+    terminal->Type(key::enter);
+    EXPECT_EQ(Launcher_Exit(), 0);
+}
+
+// The login entry, started as login(1) starts a shell: no script on the
+// command line, the profiles read first.
+class Login : public Session {
+protected:
+    std::string home;
+    std::map<std::string, std::string> environment;
+    void SetUp() override {
+        home = dir.Path() + "/home";
+        mkdir(home.c_str(), 0700);
+        environment = {{"VORLIX", Program_Path()}, {"TMPDIR", dir.Path()}, {"HOME", home},
+                       {"XDG_CONFIG_HOME", home + "/.config"}, {"VXMENU", ""}};
+        dir.Write("home/.profile", "export FROM_PROFILE=yes\nexit 3\n");
+    }
+    void Start_Login(const std::vector<std::string>& arguments = {}) {
+        terminal = std::make_unique<Terminal>(80, 25);
+        std::vector<std::string> argv = {"-vxrun"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        terminal->Start_Program(Launcher_Path() + "-login", argv, environment, home);
+    }
+};
+
+TEST_F(Login, FindsTheUsersMenuAndReadsTheProfile) {
+    mkdir((home + "/.config").c_str(), 0700);
+    mkdir((home + "/.config/vorlix").c_str(), 0700);
+    dir.Write("home/.config/vorlix/menu.mnu",
+              "%Main,10,5\nProfile\n echo \"$FROM_PROFILE\" > " + home + "/seen\nLeave\n #exit\n");
+    Start_Login();
+    Run_Item(1);
+    ASSERT_TRUE(terminal->Wait_Until([&] { return Read_File(home + "/seen") == "yes\n"; }))
+        << "the profile's export reached the item";
+    ASSERT_TRUE(Menu_Back(1));
+    terminal.reset();
+
+    // VXMENU names another.
+    environment["VXMENU"] = Write("%Main,10,5\nOther menu\n true\nLeave\n #exit\n", "other.mnu");
+    Start_Login();
+    ASSERT_TRUE(Shows("Other menu"));
+}
+
+TEST_F(Login, WithoutAnyMenuTheMessageStaysUntilEnter) {
+    if (File_Exists("/etc/vorlix/menu.mnu")) GTEST_SKIP() << "this machine has a system menu";
+    Start_Login();
+    ASSERT_TRUE(Shows("no menu script"));
+    ASSERT_TRUE(Shows("Press Enter to leave."));
+    EXPECT_EQ(terminal->Wait_For_Exit(std::chrono::milliseconds(300)), -1) << "it waits";
+    terminal->Type(key::enter);
+    EXPECT_EQ(Exit_Code(terminal->Wait_For_Exit(std::chrono::seconds(5))), 2);
+}
+
+TEST_F(Login, RefusesCommandsAndHelps) {
+    Start_Login({"-c", "id"});
+    EXPECT_EQ(Exit_Code(terminal->Wait_For_Exit(std::chrono::seconds(5))), 2);
+    EXPECT_TRUE(Shows("-c is refused"));
+    terminal.reset();
+    terminal = std::make_unique<Terminal>(80, 25);
+    terminal->Start({Launcher_Path(), "--help"}, {}, dir.Path());
+    EXPECT_EQ(Exit_Code(terminal->Wait_For_Exit(std::chrono::seconds(5))), 0);
+    EXPECT_TRUE(Shows("usage: vxrun"));
+}
+
+}  // namespace
