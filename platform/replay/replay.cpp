@@ -40,7 +40,7 @@ struct Replay_Clock {
     std::uint8_t month, day, hour, minute;
 };
 
-enum class Step_Kind : std::uint8_t { KEY, MOUSE, MINUTE, DUMP, RESIZE, CLOCK, DISK, FLOPPY, NETWARE };
+enum class Step_Kind : std::uint8_t { KEY, MOUSE, MINUTE, DUMP, RESIZE, CLOCK, DISK, FLOPPY, NETWARE, NETWARE_LOCAL };
 
 // One thing the replay does: an input taken at one wait of the program, or
 // a change of the machine that takes effect when it is reached.
@@ -427,6 +427,13 @@ void Apply_Step(const Step& step) {
         case Step_Kind::NETWARE:
             machine_connections.push_back(step.connection);
             break;
+        case Step_Kind::NETWARE_LOCAL: {
+            // The host's login, looked up as the terminal device looks it up.
+            std::vector<Net_Connection> local;
+            Posix_Connections(&local);
+            machine_connections.insert(machine_connections.end(), local.begin(), local.end());
+            break;
+        }
     }
 }
 
@@ -483,6 +490,8 @@ void Read_Line(std::string_view text, int line, bool input_seen, std::uint8_t* c
         step.a = static_cast<std::uint8_t>(drive);
         step.b = words[2] == "formatted";
         steps.push_back(step);
+    } else if (command == "netware" && words.size() == 2 && words[1] == "local") {
+        steps.push_back(New_Step(Step_Kind::NETWARE_LOCAL));
     } else if (command == "netware") {
         Expect_Words(words, 3, SIZE_MAX, line, "netware SERVER USER GROUP...");
         Step step = New_Step(Step_Kind::NETWARE);

@@ -1,8 +1,11 @@
 // The replay device: its lines, the keys and mouse changes it hands out one
 // wait at a time, the clock, disks and network it describes, and its dumps.
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -291,6 +294,30 @@ TEST_F(Replay_Test, MachineLinesAfterTheFirstInputTakeEffectWhenReached) {
     ASSERT_EQ(machine_connections.size(), 2u);
     EXPECT_EQ(machine_connections[1].server, "FS2");
     EXPECT_TRUE(machine_connections[1].groups.empty());
+}
+
+TEST_F(Replay_Test, NetwareLocalIsTheHostsLoginBesideTheDeclaredConnections) {
+    const passwd* account = getpwuid(geteuid());
+    if (!account) GTEST_SKIP() << "this user has no account entry";
+    std::string name = account->pw_name;
+    const group* primary = getgrgid(account->pw_gid);
+    std::string primary_name = primary ? primary->gr_name : "";
+    ASSERT_EQ(Start("netware FS1 JDOE\nnetware local\n"), -1);
+    ASSERT_EQ(machine_connections.size(), 2u);
+    EXPECT_EQ(machine_connections[0].user, "JDOE");
+    EXPECT_EQ(machine_connections[1].user, name);
+    const std::vector<std::string>& groups = machine_connections[1].groups;
+    if (!primary_name.empty()) {
+        EXPECT_NE(std::find(groups.begin(), groups.end(), primary_name), groups.end());
+    }
+    EXPECT_EQ(machine_connections[1].server.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+
+    // The host's client turned off is off under the replay too.
+    setenv("VXNET", "none", 1);
+    EXPECT_EQ(Start("netware local\nnetware FS1 JDOE\n"), -1);
+    unsetenv("VXNET");
+    ASSERT_EQ(machine_connections.size(), 1u);
+    EXPECT_EQ(machine_connections[0].server, "FS1");
 }
 
 TEST_F(Replay_Test, WithoutNetwareLinesThereIsNoClient) {
