@@ -39,7 +39,7 @@ void Quiet_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode) {
 void Quiet_Show() {}
 void Quiet_Poll(bool) {}
 void Quiet_Clock(Clock_Reading* now) { *now = {9, 0, 1, 1, 5}; }
-bool Quiet_Free_Space(std::uint8_t, std::uint16_t*, std::uint16_t*, std::uint16_t*) { return false; }
+bool Quiet_Free_Space(std::uint8_t, std::uint64_t*) { return false; }
 std::uint8_t Quiet_Equipment() { return 0; }
 void Quiet_Close() {}
 

@@ -8,6 +8,11 @@
 //
 // vorlix_pty_bench --vorlix PATH --vxrun PATH [--load-bench PATH]
 //                  [--runs N] [--idle SECONDS] [--quiet MS]
+//                  [--reference NAME=PATH]...
+//
+// Each reference is another build of Vorlix (an earlier tree, another way
+// of linking), measured in the same rounds on the first frame, the Down
+// arrow and the opening of a submenu.
 //
 // The table goes to standard output as Markdown. Nothing here fails on a
 // time: the verdict column only says whether a target was met.
@@ -55,6 +60,7 @@ struct Settings {
     int runs = 7;
     int idle_seconds = 10;
     int quiet_ms = 30;
+    std::vector<std::pair<std::string, std::string>> references;  // name, program
 };
 Settings settings;
 
@@ -323,7 +329,8 @@ std::map<std::string, std::string> Vorlix_Environment() {
     static int starts = 0;
     std::filesystem::path directory = work_directory / ("start" + std::to_string(++starts));
     std::filesystem::create_directories(directory);
-    return {{"t", (directory / "MENU.TMP").string()}, {"VXNET", "none"}};
+    // The network client stays on, as a user has it.
+    return {{"t", (directory / "MENU.TMP").string()}};
 }
 
 Child Start(Program program, const std::string& script) {
@@ -411,6 +418,47 @@ void Menu_Round(Program program) {
                                                              : std::nullopt);
 }
 
+std::string submenu_script;
+
+// The menu of the submenu figure: its first item opens a window of ten
+// items over it.
+std::string Submenu_Script() {
+    std::string text = "%Main menu\nTools\n %Tool box\n";
+    for (int item = 2; item <= 10; ++item) text += Item_Title(item) + "\n true\n";
+    text += "%Tool box\n";
+    for (int item = 1; item <= 10; ++item) text += "Tool " + std::to_string(item) + "\n true\n";
+    return text;
+}
+
+// A build of Vorlix on the ten-item menu and the submenu: the first
+// frame, one Down, and the bytes of opening the submenu. name keys the
+// figures.
+void Build_Round(const std::string& program, const std::string& name) {
+    Child child = Spawn({program, ten_item_script}, Vorlix_Environment());
+    auto frame = Wait_Settled(child, 0, Item_Title(10));
+    Record(name + " first frame ms", Elapsed(frame, child.started));
+    Record(name + " first frame bytes", frame ? std::optional<double>(child.output.size()) : std::nullopt);
+    if (frame) {
+        std::size_t before = child.output.size();
+        Type(child, Down_Key(child));
+        auto moved = Wait_Settled(child, before, "", 2000);
+        Record(name + " down bytes", moved ? std::optional<double>(child.output.size() - before) : std::nullopt);
+    }
+    Finish(child);
+    child = Spawn({program, submenu_script}, Vorlix_Environment());
+    frame = Wait_Settled(child, 0, Item_Title(10));
+    std::optional<double> bytes;
+    if (frame) {
+        std::size_t before = child.output.size();
+        Type(child, "\r");
+        // Only the cells that change are sent, so the titles need not come
+        // whole: the window is open when the output goes quiet.
+        if (Wait_Settled(child, before, "", 2000)) bytes = child.output.size() - before;
+    }
+    Record(name + " submenu bytes", bytes);
+    Finish(child);
+}
+
 // Vorlix on a larger script: the first menu shown, and the peak size.
 void Script_Round(const std::string& script, const std::string& name) {
     Child child = Start(VORLIX, script);
@@ -439,7 +487,7 @@ std::string Handoff_Script() {
 }
 
 void Handoff_Round() {
-    std::map<std::string, std::string> environment = {{"VORLIX", settings.vorlix}, {"VXNET", "none"}};
+    std::map<std::string, std::string> environment = {{"VORLIX", settings.vorlix}};
     Child child = Spawn({"sh", settings.vxrun, handoff_script}, environment);
     auto frame = Wait_Settled(child, 0, Item_Title(10));
     std::optional<double> round_trip;
@@ -741,6 +789,37 @@ void Report() {
             When(extra, extra, [allowance](double a, double) { return a <= allowance; }));
     Own_Row("peak resident size, 500 menus / 8 000 items (kB)", Of(VORLIX, "large peak kB"), "10 items", peak, 0);
 
+    std::printf("\nThis build against other builds of Vorlix, in the same run:\n\n");
+    std::printf("| figure | this build |");
+    for (const auto& [name, path] : settings.references) std::printf(" %s | ratio |", name.c_str());
+    std::printf(" target | verdict |\n|---|---:|");
+    for (std::size_t i = 0; i < settings.references.size(); ++i) std::printf("---:|---:|");
+    std::printf("---|---|\n");
+    const struct {
+        const char* figure;
+        const char* key;
+        int decimals;
+    } build_figures[] = {{"first frame, 10 items (ms)", "first frame ms", 2},
+                         {"first frame, 10 items (bytes)", "first frame bytes", 0},
+                         {"Down arrow (bytes)", "down bytes", 0},
+                         {"opening a submenu of 10 items (bytes)", "submenu bytes", 0}};
+    for (const auto& row : build_figures) {
+        auto ours = Median(std::string("this build ") + row.key);
+        std::printf("| %s | %s |", row.figure, Format(ours, row.decimals).c_str());
+        for (const auto& [name, path] : settings.references) {
+            auto theirs = Median(name + " " + row.key);
+            std::printf(" %s | %s |", Format(theirs, row.decimals).c_str(), Ratio(ours, theirs).c_str());
+        }
+        // The submenu is held against the first reference: the tree before.
+        bool submenu = std::strcmp(row.key, "submenu bytes") == 0;
+        std::optional<bool> met;
+        if (submenu && !settings.references.empty())
+            met = When(ours, Median(settings.references[0].first + " " + row.key),
+                       [](double a, double b) { return a <= b * 2 / 3; });
+        const std::string target = submenu ? "<= 2/3 of the first" : "";
+        std::printf(" %s | %s |\n", target.c_str(), Verdict(target, met).c_str());
+    }
+
     std::printf("\nMedians of %d rounds (idle: %d rounds of %d s, the three programs side by side); "
                 "the 100 000-line script has %ju bytes. Failed measurements:",
                 settings.runs, settings.runs, settings.idle_seconds, lines_script_bytes);
@@ -795,6 +874,9 @@ bool Parse_Arguments(int argc, char** argv) {
             settings.idle_seconds = std::max(1, std::atoi(value.c_str()));
         else if (option == "--quiet")
             settings.quiet_ms = std::max(1, std::atoi(value.c_str()));
+        else if (option == "--reference" && value.find('=') != std::string::npos)
+            settings.references.emplace_back(value.substr(0, value.find('=')),
+                                             std::filesystem::absolute(value.substr(value.find('=') + 1)).string());
         else
             return false;
     }
@@ -807,7 +889,7 @@ int main(int argc, char** argv) {
     if (!Parse_Arguments(argc, argv)) {
         std::fprintf(stderr,
                      "usage: vorlix_pty_bench --vorlix PATH --vxrun PATH [--load-bench PATH] [--runs N] "
-                     "[--idle SECONDS] [--quiet MS]\n");
+                     "[--idle SECONDS] [--quiet MS] [--reference NAME=PATH]...\n");
         return 2;
     }
     settings.vorlix = std::filesystem::absolute(settings.vorlix).string();
@@ -824,6 +906,7 @@ int main(int argc, char** argv) {
     lines_script = Write_File("lines.mnu", Lines_Script(100000));
     lines_script_bytes = std::filesystem::file_size(lines_script);
     handoff_script = Write_File("handoff.mnu", Handoff_Script());
+    submenu_script = Write_File("submenu.mnu", Submenu_Script());
 
     Machine_Report();
     for (int round = 0; round < settings.runs; ++round) {
@@ -833,6 +916,8 @@ int main(int argc, char** argv) {
         if (round % 2) std::reverse(order, order + PROGRAMS);
         for (Program program : order) Menu_Round(program);
         for (Program program : order) Resize_Round(program);
+        Build_Round(settings.vorlix, "this build");
+        for (const auto& [name, path] : settings.references) Build_Round(path, name);
         Script_Round(large_script, "large");
         Script_Round(lines_script, "lines");
         Handoff_Round();

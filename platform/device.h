@@ -35,8 +35,7 @@ struct Device {
     // showing the cells); without, only takes what is there already.
     void (*poll)(bool wait);
     void (*clock)(Clock_Reading* now);
-    bool (*free_space)(std::uint8_t drive, std::uint16_t* sectors_per_cluster,
-                       std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector);
+    bool (*free_space)(std::uint8_t drive, std::uint64_t* free_bytes);
     std::uint8_t (*equipment_byte)();
     // Leaves the display as it was found; safe to call twice.
     void (*close)();
@@ -78,6 +77,9 @@ void Machine_Push_Key(std::uint8_t char_code, std::uint8_t scan_code);
 bool Machine_Keys_Waiting();
 // The pointer is now over a cell with these buttons (bit 0 left, bit 1 right).
 void Machine_Mouse_Cell(std::uint8_t column, std::uint8_t row, std::uint8_t buttons);
+// The workstation's connection is the local login (Posix_Connections),
+// looked up when the network client is first used.
+void Machine_Use_Local_Login();
 // The network connections (the first is the default); devices fill them.
 extern std::vector<Net_Connection> machine_connections;  // platform/machine.cpp
 extern bool machine_logged_out;                           // platform/machine.cpp
@@ -86,16 +88,11 @@ extern bool machine_logged_out;                           // platform/machine.cp
 extern bool machine_host_utf8;  // platform/machine.cpp
 
 // POSIX services shared by the devices (platform/posix.cpp).
-bool Posix_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster,
-                      std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector);
+bool Posix_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes);
 std::uint8_t Posix_Equipment_Byte();
 void Posix_Clock(Clock_Reading* now);
 // The local login as the workstation's one connection (VXNET=none: none).
 void Posix_Connections(std::vector<Net_Connection>* connections);
-// Converts DOS free space in bytes into the query's three numbers, clamped
-// so that the product stays below FFFFFFFFh.
-void Posix_Space_To_Query(std::uint64_t free_bytes, std::uint16_t* sectors_per_cluster,
-                          std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector);
 
 // Code pages (platform/codepage.cpp).
 char32_t Code_Page_Glyph(Code_Page code_page, std::uint8_t byte);

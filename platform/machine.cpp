@@ -21,12 +21,19 @@
 #include "core/spine.h"
 #include "platform/device.h"
 #include "platform/platform.h"
+#include "platform/record.h"
 
 extern char** environ;
 
 std::vector<Net_Connection> machine_connections;
 bool machine_logged_out = false;
 bool machine_host_utf8 = false;
+
+namespace {
+// The local login waits to be looked up until the network client is used:
+// most scripts never ask who is logged in.
+bool local_login_pending = false;
+}  // namespace
 
 namespace {
 
@@ -71,6 +78,9 @@ bool mouse_changed = false;
 // Set when the program has polled the mouse since the last key-waiting
 // test: only then is it waiting for input, and the test may sleep.
 bool program_polled = false;
+// Set at the program's first poll of the mouse: input before it is flushed
+// or overwritten at start-up (and a replay has none), so it is not recorded.
+bool program_takes_input = false;
 
 std::vector<char> environment_block;
 // The entries handed back to the launcher by this process, one a line: the
@@ -97,6 +107,7 @@ struct Dos_File {
     bool writing = false;
     std::string name;
     std::string temp_name;
+    bool failed = false;   // a write did not reach the file
     bool as_host = false;  // the bytes written are host text already
 
     // A file being read is held whole: its program text (up to the first
@@ -318,7 +329,10 @@ void Platform_Start(Code_Page page) {
     // host's text is UTF-8.
     machine_host_utf8 = std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     const char* replay = std::getenv("VX_REPLAY");
-    Machine_Start(page, (replay && *replay) ? &replay_device : &terminal_device);
+    bool replaying = replay && *replay;
+    Machine_Start(page, replaying ? &replay_device : &terminal_device);
+    // Only a session on the terminal is recorded.
+    if (!replaying) Record_Start();
 }
 
 void Machine_Start(Code_Page page, const Device* chosen) {
@@ -329,9 +343,10 @@ void Machine_Start(Code_Page page, const Device* chosen) {
     key_head = key_count = 0;
     scan_pending = false;
     mouse_x = mouse_y = mouse_buttons = 0;
-    mouse_changed = program_polled = false;
+    mouse_changed = program_polled = program_takes_input = false;
     machine_logged_out = false;
     machine_connections.clear();
+    local_login_pending = false;
     cursor_column = cursor_row = 0;
     cursor_shape_top = 6;
     cursor_shape_bottom = 7;
@@ -363,6 +378,7 @@ void Machine_Drop_Created_Files() {
 }
 
 int Platform_Finish(int code) {
+    Record_Finish(code);
     if (device && device_open) {
         device->close();
         device_open = false;
@@ -493,6 +509,7 @@ void Machine_Push_Key(std::uint8_t char_code, std::uint8_t scan_code) {
     if (key_count == key_room) return;
     key_buffer[(key_head + key_count) % key_room] = static_cast<std::uint16_t>(scan_code << 8 | char_code);
     ++key_count;
+    if (program_takes_input) Record_Key(char_code, scan_code);
 }
 
 void Machine_Resize(std::uint8_t new_columns, std::uint8_t new_rows) {
@@ -503,14 +520,18 @@ void Machine_Resize(std::uint8_t new_columns, std::uint8_t new_rows) {
     resize_columns = new_columns;
     resize_rows = new_rows;
     resize_waiting = true;
+    Record_Resize(new_columns, new_rows);
 }
 
 bool Machine_Keys_Waiting() { return key_count > 0 || scan_pending; }
+
+void Platform_Masked_Entry(bool open) { Record_Masked_Entry(open, key_count); }
 
 bool Platform_Key_Buffered() { return Machine_Keys_Waiting(); }
 
 bool Platform_Key_Waiting() {
     if (Machine_Keys_Waiting()) return true;
+    Record_Idle();
     bool wait = program_polled && !mouse_changed;
     program_polled = false;
     Poll_Device(wait);
@@ -522,7 +543,10 @@ std::uint8_t Platform_Read_Key() {
         scan_pending = false;
         return pending_scan;
     }
-    while (key_count == 0) Poll_Device(true);
+    while (key_count == 0) {
+        Record_Idle();
+        Poll_Device(true);
+    }
     std::uint16_t word = key_buffer[key_head];
     key_head = (key_head + 1) % key_room;
     --key_count;
@@ -539,7 +563,10 @@ std::uint8_t Platform_Read_Key() {
 void Machine_Mouse_Cell(std::uint8_t column, std::uint8_t row, std::uint8_t buttons) {
     auto x = static_cast<std::uint16_t>(std::clamp<int>(column * 8, mouse_low_x, mouse_high_x));
     auto y = static_cast<std::uint16_t>(std::clamp<int>(row * 8, mouse_low_y, mouse_high_y));
-    if (x != mouse_x || y != mouse_y || buttons != mouse_buttons) mouse_changed = true;
+    if (x != mouse_x || y != mouse_y || buttons != mouse_buttons) {
+        mouse_changed = true;
+        if (program_takes_input) Record_Mouse(column, row, buttons);
+    }
     mouse_x = x;
     mouse_y = y;
     mouse_buttons = buttons;
@@ -563,7 +590,7 @@ void Platform_Mouse_State(std::uint16_t* x, std::uint16_t* y, std::uint16_t* but
     *y = mouse_y;
     *buttons = mouse_buttons;
     mouse_changed = false;
-    program_polled = true;
+    program_polled = program_takes_input = true;
 }
 
 void Platform_Mouse_Set_Position(std::uint16_t x, std::uint16_t y) {
@@ -586,6 +613,7 @@ void Platform_Mouse_Range_Y(std::uint16_t low, std::uint16_t high) {
 void Platform_Time_Of_Day(std::uint8_t* hour, std::uint8_t* minute) {
     Clock_Reading now{};
     device->clock(&now);
+    Record_Clock(now);
     *hour = now.hour;
     *minute = now.minute;
 }
@@ -593,6 +621,7 @@ void Platform_Time_Of_Day(std::uint8_t* hour, std::uint8_t* minute) {
 void Platform_Date(std::uint8_t* day_of_week, std::uint8_t* month, std::uint8_t* day) {
     Clock_Reading now{};
     device->clock(&now);
+    Record_Clock(now);
     *day_of_week = now.day_of_week;
     *month = now.month;
     *day = now.day;
@@ -917,12 +946,13 @@ void Platform_Write(Dos_File* file, const char* bytes, std::size_t count) {
     bool convert = machine_host_utf8 && !file->as_host;
     for (std::size_t i = 0; i < count; ++i) {
         auto byte = static_cast<std::uint8_t>(bytes[i]);
-        if (byte == '\n') std::putc('\r', file->stream);
+        if (byte == '\n' && std::putc('\r', file->stream) == EOF) file->failed = true;
         if (convert && byte >= 0x80) {
             char glyph[4];
-            std::fwrite(glyph, 1, static_cast<std::size_t>(Code_Page_Utf8(code_page, byte, glyph)), file->stream);
-        } else {
-            std::putc(byte, file->stream);
+            auto length = static_cast<std::size_t>(Code_Page_Utf8(code_page, byte, glyph));
+            if (std::fwrite(glyph, 1, length, file->stream) != length) file->failed = true;
+        } else if (std::putc(byte, file->stream) == EOF) {
+            file->failed = true;
         }
     }
 }
@@ -931,20 +961,19 @@ void Platform_Write_As_Host(Dos_File* file, bool as_host) {
     if (file) file->as_host = as_host;
 }
 
-void Platform_Close(Dos_File* file) {
-    if (!file) return;
+bool Platform_Close(Dos_File* file) {
+    if (!file) return false;
     Closed(file);
+    bool good = true;
     if (file->writing) {
-        bool good = std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
-        std::fclose(file->stream);
-        if (good && std::rename(file->temp_name.c_str(), file->name.c_str()) == 0) {
-            Forget_Created(file->temp_name);
-        } else {
-            unlink(file->temp_name.c_str());
-            Forget_Created(file->temp_name);
-        }
+        good = !file->failed && std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
+        good = std::fclose(file->stream) == 0 && good;
+        good = good && std::rename(file->temp_name.c_str(), file->name.c_str()) == 0;
+        if (!good) unlink(file->temp_name.c_str());
+        Forget_Created(file->temp_name);
     }
     delete file;
+    return good;
 }
 
 void Platform_Delete(const char* name) {
@@ -962,9 +991,10 @@ bool Platform_Host_Text(const char* text, char* host, std::size_t room) {
 
 // ---------------------------------------------------------------- disks
 
-bool Platform_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster, std::uint16_t* free_clusters,
-                         std::uint16_t* bytes_per_sector) {
-    return device->free_space(drive, sectors_per_cluster, free_clusters, bytes_per_sector);
+bool Platform_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes) {
+    bool answered = device->free_space(drive, free_bytes);
+    Record_Free_Space(drive, answered, answered ? *free_bytes : 0);
+    return answered;
 }
 
 Critical_Handler Platform_Set_Critical_Handler(Critical_Handler handler) {
@@ -973,7 +1003,11 @@ Critical_Handler Platform_Set_Critical_Handler(Critical_Handler handler) {
     return previous;
 }
 
-std::uint8_t Platform_Equipment_Byte() { return device->equipment_byte(); }
+std::uint8_t Platform_Equipment_Byte() {
+    std::uint8_t equipment = device->equipment_byte();
+    Record_Equipment(equipment);
+    return equipment;
+}
 
 // ---------------------------------------------------------------- machine
 
@@ -989,7 +1023,14 @@ constexpr std::uint16_t nw_no_connection = 0x880F;
 constexpr std::uint16_t nw_invalid_connection = 0x8801;
 constexpr std::uint16_t nw_no_such_member = 0x89EA;
 
+void Look_Up_Local_Login() {
+    if (!local_login_pending) return;
+    local_login_pending = false;
+    Posix_Connections(&machine_connections);
+}
+
 const Net_Connection* Connection(std::uint16_t handle) {
+    Look_Up_Local_Login();
     if (machine_logged_out || handle == 0 || handle > machine_connections.size()) return nullptr;
     return &machine_connections[handle - 1];
 }
@@ -1019,6 +1060,7 @@ bool Same_Letters(const std::string& a, const char* b) {
 std::uint16_t NWCallsInit(void*, void*) { return 0; }
 
 std::uint16_t NWGetDefaultConnectionID(std::uint16_t* connection_handle) {
+    Look_Up_Local_Login();
     if (machine_logged_out || machine_connections.empty()) return nw_no_connection;
     *connection_handle = 1;
     return 0;
@@ -1026,6 +1068,7 @@ std::uint16_t NWGetDefaultConnectionID(std::uint16_t* connection_handle) {
 
 std::uint16_t NWGetConnectionHandle(const char* server_name, std::uint16_t, std::uint16_t* connection_handle,
                                     void*) {
+    Look_Up_Local_Login();
     if (machine_logged_out || !server_name) return nw_no_connection;
     for (std::size_t i = 0; i < machine_connections.size(); ++i)
         if (machine_connections[i].server == server_name) {
@@ -1066,6 +1109,8 @@ std::uint16_t NWIsObjectInSet(std::uint16_t connection_handle, const char* objec
 }
 
 // ------------------------------------------------ services of the machine for devices
+
+void Machine_Use_Local_Login() { local_login_pending = true; }
 
 std::uint8_t Machine_Columns() { return columns; }
 std::uint8_t Machine_Rows() { return rows; }

@@ -166,18 +166,6 @@ TEST_F(Platform_Machine_Test, ReadingStopsAtCtrlZ) {
     EXPECT_EQ(text, "a\nb");
 }
 
-TEST_F(Platform_Machine_Test, FreeSpaceIsClampedBelowTheFailureValue) {
-    std::uint16_t spc, clusters, bps;
-    Posix_Space_To_Query(1ull << 40, &spc, &clusters, &bps);
-    std::uint64_t product = std::uint64_t{spc} * clusters * bps;
-    EXPECT_LT(product, 0xFFFFFFFFull);
-    EXPECT_GT(product, 0xF0000000ull);
-    Posix_Space_To_Query(1500000, &spc, &clusters, &bps);
-    product = std::uint64_t{spc} * clusters * bps;
-    EXPECT_LE(product, 1500000u);
-    EXPECT_GT(product, 1500000u - 512u * spc);
-}
-
 TEST_F(Platform_Machine_Test, NetworkClientAnswersForItsConnectionsOnly) {
     machine_connections = {{"FS1", "JDOE", {"STAFF", "ADMIN"}}, {"FS2", "JD2", {}}};
     std::uint16_t handle = 0, number = 0;

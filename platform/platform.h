@@ -85,6 +85,9 @@ bool Platform_Key_Buffered();
 // Reads one key without echo: a character code, or 0 and then, on the next
 // read, the scan code. Waits when the buffer is empty.
 std::uint8_t Platform_Read_Key();
+// A masked entry (a password) opens or closes: the machine then keeps what
+// is typed into it out of a recorded session.
+void Platform_Masked_Entry(bool open);
 
 // ---------------------------------------------------------------- mouse
 
@@ -161,7 +164,9 @@ void Platform_Write_As_Host(Dos_File* file, bool as_host);
 // not come back from its conversion), else its conversion. False when it
 // does not fit in room.
 bool Platform_Host_Text(const char* text, char* host, std::size_t room);
-void Platform_Close(Dos_File* file);
+// Closes a file. One being written must be written completely, flushed and
+// renamed into place; false when any of that failed (it is then absent).
+bool Platform_Close(Dos_File* file);
 // Deletes a file; nothing happens when it does not exist.
 void Platform_Delete(const char* name);
 // A name for the file that identifies it whatever path reached it (device
@@ -172,9 +177,9 @@ std::uint64_t Platform_File_Identity(Dos_File* file);
 // ---------------------------------------------------------------- disks
 
 // Interrupt 21h function 36h: free space of a drive (0 the current drive,
-// 1 A:, 2 B:, ...). Returns false when the drive cannot be queried.
-bool Platform_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster,
-                         std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector);
+// 1 A:, 2 B:, ...) in bytes, any size. Returns false when the drive cannot
+// be queried.
+bool Platform_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes);
 // The critical-error vector (interrupt 24h): the handler answers every disk
 // error during a query; returns the handler that was in place.
 using Critical_Handler = std::uint8_t (*)();
@@ -182,6 +187,16 @@ Critical_Handler Platform_Set_Critical_Handler(Critical_Handler handler);
 // BIOS data area 0040:0010: the equipment byte (bit 0 diskettes present,
 // bits 6-7 number of diskette drives minus one).
 std::uint8_t Platform_Equipment_Byte();
+
+// ---------------------------------------------------------------- passwords
+
+// The answers of Platform_Password_Check.
+constexpr int password_not_hashed = -1;
+constexpr int password_differs = 0;
+constexpr int password_matches = 1;
+// Checks a typed word against a crypt(3) hash of the system's library;
+// password_not_hashed when the text is no hash that the library accepts.
+int Platform_Password_Check(const char* hash, const char* typed);
 
 // ---------------------------------------------------------------- machine
 

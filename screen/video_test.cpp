@@ -30,6 +30,10 @@ TEST_F(Video_Test, SetUpFollowsTheWordAndTheVideoMode) {
         // Mode 7 is monochrome whatever the word says.
         {"color", 7, 80, 25, -1, 0, 0xB0000000u, 80, 24},
         {"", 7, 80, 25, -1, 0, 0xB0000000u, 80, 24},
+        // So is every mode above it.
+        {"color", 8, 80, 25, -1, 0, 0xB0000000u, 80, 24},
+        {"", 0x13, 80, 25, -1, 0, 0xB0000000u, 80, 24},
+        {"", 0xFF, 80, 25, -1, 0, 0xB0000000u, 80, 24},
         // A rows byte of 0 means the BIOS does not keep it: 80 x 25.
         {"", 3, 40, 1, -1, 1, 0xB8000000u, 80, 24},
         {"", 3, 80, 43, -1, 1, 0xB8000000u, 80, 42},

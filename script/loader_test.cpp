@@ -359,7 +359,7 @@ TEST_F(Loader_Test, NamesAreOpenedAsTheScriptsBytesAndLostCommandsKeepTheirText)
 // The demo script of the source tree loads whole from wherever it is
 // started: its include and its backdrop file are found beside it.
 TEST_F(Loader_Test, DemoScriptLoadsFromAnyDirectory) {
-    const std::filesystem::path top = std::filesystem::path(__FILE__).parent_path().parent_path();
+    const std::filesystem::path top = VX_SOURCE_DIR;
     const std::string absolute = (top / "examples/demo.mnu").string();
     struct Case {
         std::filesystem::path directory;

@@ -1,10 +1,8 @@
 // Terminal input into BIOS keys and mouse cells. The PC keyboard gives one
 // code per key and shift state, with Alt before Ctrl before Shift; the
-// terminal gives characters, curses key codes and escape sequences with an
-// xterm modifier number (1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8).
+// terminal gives characters and escape sequences with an xterm modifier
+// number (1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8).
 #include "platform/terminal/keys.h"
-
-#include <curses.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -131,172 +129,81 @@ std::uint16_t Alt_Code_Of(char32_t character) {
     return Bios_Code(Bios_Row_Typing(character), alt_held);
 }
 
-// Curses key names that stand for a key and its modifiers.
-struct Curses_Key {
-    const char* name;
-    const char* key;
-    std::uint8_t modifiers;
-};
-
-const Curses_Key curses_keys[] = {
-    {"KEY_UP", "Up", 0},
-    {"KEY_DOWN", "Down", 0},
-    {"KEY_LEFT", "Left", 0},
-    {"KEY_RIGHT", "Right", 0},
-    {"KEY_HOME", "Home", 0},
-    {"KEY_END", "End", 0},
-    {"KEY_PPAGE", "PgUp", 0},
-    {"KEY_NPAGE", "PgDn", 0},
-    {"KEY_IC", "Ins", 0},
-    {"KEY_DC", "Del", 0},
-    {"KEY_BACKSPACE", "Backspace", 0},
-    {"KEY_ENTER", "Enter", 0},
-    {"KEY_BTAB", "Tab", shift_held},
-    {"KEY_SR", "Up", shift_held},
-    {"KEY_SF", "Down", shift_held},
-    {"KEY_SLEFT", "Left", shift_held},
-    {"KEY_SRIGHT", "Right", shift_held},
-    {"KEY_SHOME", "Home", shift_held},
-    {"KEY_SEND", "End", shift_held},
-    {"KEY_SPREVIOUS", "PgUp", shift_held},
-    {"KEY_SNEXT", "PgDn", shift_held},
-    {"KEY_SIC", "Ins", shift_held},
-    {"KEY_SDC", "Del", shift_held},
-    // The keypad's corner keys, and the names some terminals give Home and End.
-    {"KEY_A1", "Home", 0},
-    {"KEY_A3", "PgUp", 0},
-    {"KEY_C1", "End", 0},
-    {"KEY_C3", "PgDn", 0},
-    {"KEY_FIND", "Home", 0},
-    {"KEY_SELECT", "End", 0},
-    {"KEY_LL", "End", 0},
-};
-
-// Extended key names of terminfo: a stem and the xterm modifier number
-// ("kLFT5" is Ctrl+Left).
-const Curses_Key extended_stems[] = {
-    {"kUP", "Up", 0},   {"kDN", "Down", 0},  {"kLFT", "Left", 0}, {"kRIT", "Right", 0}, {"kHOM", "Home", 0},
-    {"kEND", "End", 0}, {"kPRV", "PgUp", 0}, {"kNXT", "PgDn", 0}, {"kIC", "Ins", 0},    {"kDC", "Del", 0},
-};
-
 // A function key by number with the modifiers held (n counts from 1).
 std::uint16_t Function_Key_Code(int n, std::uint8_t modifiers) {
     if (n < 1 || n > 12) return 0;
-    char key[8];
+    char key[16];
     std::snprintf(key, sizeof key, "F%d", n);
     return Bios_Code(Bios_Row_Of(key), modifiers);
 }
 
-// The key and modifiers behind a curses key name; false when unknown.
-bool Curses_Key_Of(const char* name, const Bios_Row** row, std::uint8_t* modifiers) {
-    int number = 0;
-    char end = 0;
-    // Curses numbers F13-F24 as Shift, F25-F36 Ctrl, F37-F48 Ctrl+Shift,
-    // F49-F60 Alt and F61 on Alt+Shift with F1-F12.
-    if (std::sscanf(name, "KEY_F(%d%c", &number, &end) == 2 && end == ')' && number >= 1 && number <= 72) {
-        static const std::uint8_t group_modifiers[6] = {
-            0, shift_held, ctrl_held, ctrl_held | shift_held, alt_held, alt_held | shift_held};
-        char key[16];
-        std::snprintf(key, sizeof key, "F%d", (number - 1) % 12 + 1);
-        *row = Bios_Row_Of(key);
-        *modifiers = group_modifiers[(number - 1) / 12];
-        return true;
-    }
-    for (const Curses_Key& known : curses_keys)
-        if (std::strcmp(known.name, name) == 0) {
-            *row = Bios_Row_Of(known.key);
-            *modifiers = known.modifiers;
-            return true;
-        }
-    for (const Curses_Key& stem : extended_stems) {
-        std::size_t length = std::strlen(stem.name);
-        if (std::strncmp(stem.name, name, length) != 0) continue;
-        const char* rest = name + length;
-        if (rest[0] >= '2' && rest[0] <= '9' && rest[1] == 0) {
-            *row = Bios_Row_Of(stem.key);
-            *modifiers = static_cast<std::uint8_t>(rest[0] - '1');
-            return true;
-        }
-    }
-    return false;
-}
-
-std::uint16_t Curses_Key_Code(const char* name, std::uint8_t extra_modifiers) {
-    const Bios_Row* row = nullptr;
-    std::uint8_t modifiers = 0;
-    if (!Curses_Key_Of(name, &row, &modifiers)) return 0;
-    return Bios_Code(row, static_cast<std::uint8_t>(modifiers | extra_modifiers));
-}
-
-bool Is_Character(const Terminal_Input* input, std::size_t count, std::size_t at) {
-    return at < count && input[at].kind == Terminal_Input::CHARACTER;
-}
-
-constexpr std::size_t longest_sequence = 24;
-
-// The parts of a control sequence after "ESC [" or "ESC O": up to three
-// numeric parameters, an optional private marker and the final character.
-struct Sequence {
-    char marker;  // '<' for mouse reports, '[' for the Linux console's F1-F5, else 0
-    int parameter[3];
-    int parameters;
-    char final;
-};
-
-enum Sequence_Read { COMPLETE, INCOMPLETE, MALFORMED };
-
-// Reads a sequence from input[at] on; *end is the index after it (after
-// the part read, when it is malformed or incomplete).
-Sequence_Read Read_Sequence(const Terminal_Input* input, std::size_t count, std::size_t at,
-                            Sequence* sequence, std::size_t* end) {
-    *sequence = Sequence{};
-    const std::size_t start = at;
-    *end = at;
-    if (Is_Character(input, count, at) && (input[at].character == '<' || input[at].character == '[')) {
-        sequence->marker = static_cast<char>(input[at].character);
-        *end = ++at;
-        if (sequence->marker == '[') {
-            if (at == count) return INCOMPLETE;
-            if (!Is_Character(input, count, at)) return MALFORMED;
-            sequence->final = static_cast<char>(input[at].character);
-            *end = at + 1;
-            return COMPLETE;
-        }
-    }
-    bool in_number = false;
-    for (; at < count; *end = ++at) {
-        if (at - start >= longest_sequence || input[at].kind != Terminal_Input::CHARACTER) return MALFORMED;
-        char32_t c = input[at].character;
-        if (c >= '0' && c <= '9') {
-            if (!in_number) {
-                if (sequence->parameters == 3) return MALFORMED;
-                ++sequence->parameters;
-                in_number = true;
-            }
-            int& value = sequence->parameter[sequence->parameters - 1];
-            if (value < 10000) value = value * 10 + static_cast<int>(c - '0');
-        } else if (c == ';') {
-            if (!in_number) {
-                if (sequence->parameters == 3) return MALFORMED;
-                ++sequence->parameters;
-            }
-            in_number = false;
-        } else if ((c >= 0x40 && c <= 0x7E) || c == '$') {
-            // rxvt ends modified keys with $ (Shift), ^ (Ctrl) and @ (both).
-            sequence->final = static_cast<char>(c);
-            *end = at + 1;
-            return COMPLETE;
-        } else {
-            return MALFORMED;
-        }
-    }
-    return INCOMPLETE;
+std::uint16_t Named_Key_Code(const char* key, std::uint8_t modifiers) {
+    return Bios_Code(Bios_Row_Of(key), modifiers);
 }
 
 // The modifiers of an xterm modifier parameter (absent or 1: none).
 std::uint8_t Modifiers_Of(int parameter) {
     if (parameter < 2 || parameter > 16) return 0;
     return static_cast<std::uint8_t>(parameter - 1);
+}
+
+constexpr std::uint8_t escape_byte = 0x1B;
+constexpr int max_parameters = 4;
+constexpr int largest_parameter = 100000;
+
+// The parts of a control sequence after "ESC [" or "ESC O": a private
+// marker, numeric parameters, intermediate bytes and the final byte.
+struct Sequence {
+    char marker;  // '<', '=', '>' or '?' before the numbers, else 0
+    int parameter[max_parameters];
+    int parameters;     // how many there were, also past those kept
+    bool intermediate;  // bytes 20h-2Fh before the final one
+    bool malformed;     // a marker after the numbers, a number after an intermediate byte
+    char final;
+};
+
+enum Sequence_Read { COMPLETE, INCOMPLETE, BROKEN };
+
+// Reads a sequence whose parameters start at bytes[at]; *end is the index
+// after it. A byte that no sequence holds breaks it off (*end is then that
+// byte's index); bytes that end without a final byte are INCOMPLETE, or
+// BROKEN once they are longer than any key. rxvt's '$' ends a sequence
+// where others take it for an intermediate byte.
+Sequence_Read Read_Sequence(const std::uint8_t* bytes, std::size_t count, std::size_t at, bool dollar_ends,
+                            Sequence* sequence, std::size_t* end) {
+    *sequence = Sequence{};
+    bool in_number = false;
+    for (; at < count; ++at) {
+        const std::uint8_t c = bytes[at];
+        *end = at + 1;
+        if (c >= '0' && c <= ';') {
+            if (sequence->intermediate) sequence->malformed = true;
+            const bool digit = c <= '9';
+            if (!in_number) ++sequence->parameters;  // a separator after a separator: an empty one
+            in_number = digit;
+            if (sequence->parameters > max_parameters) sequence->malformed = true;
+            if (!digit || sequence->malformed) continue;
+            int& value = sequence->parameter[sequence->parameters - 1];
+            if (value < largest_parameter) value = value * 10 + (c - '0');
+        } else if (c >= '<' && c <= '?') {
+            if (sequence->marker || sequence->parameters || sequence->intermediate)
+                sequence->malformed = true;
+            sequence->marker = static_cast<char>(c);
+        } else if (c == '$' && dollar_ends) {
+            sequence->final = '$';
+            return COMPLETE;
+        } else if (c >= 0x20 && c <= 0x2F) {
+            sequence->intermediate = true;
+        } else if (c >= 0x40 && c <= 0x7E) {
+            sequence->final = static_cast<char>(c);
+            return COMPLETE;
+        } else {
+            *end = at;
+            return BROKEN;
+        }
+    }
+    *end = count;
+    return count >= longest_key_sequence ? BROKEN : INCOMPLETE;
 }
 
 const char* Letter_Key(char final) {
@@ -326,172 +233,263 @@ const char* Letter_Key(char final) {
     }
 }
 
-const char* Tilde_Key(int number) {
-    switch (number) {
-        case 1:
-        case 7:
-            return "Home";
-        case 2:
-            return "Ins";
-        case 3:
-            return "Del";
-        case 4:
-        case 8:
-            return "End";
-        case 5:
-            return "PgUp";
-        case 6:
-            return "PgDn";
-        case 11:
-            return "F1";
-        case 12:
-            return "F2";
-        case 13:
-            return "F3";
-        case 14:
-            return "F4";
-        case 15:
-            return "F5";
-        case 17:
-            return "F6";
-        case 18:
-            return "F7";
-        case 19:
-            return "F8";
-        case 20:
-            return "F9";
-        case 21:
-            return "F10";
-        case 23:
-            return "F11";
-        case 24:
-            return "F12";
-        default:
-            return nullptr;
-    }
+// The keys of "ESC [ n ~": Shift+F1 to Shift+F10 come as F11 to F20 on
+// rxvt and the Linux console; xterm's family has F11 and F12 there.
+std::uint16_t Tilde_Key_Code(int number, std::uint8_t modifiers, Terminal_Family family) {
+    static const char* const editing[] = {nullptr, "Home", "Ins",  "Del", "End",
+                                          "PgUp",  "PgDn", "Home", "End"};
+    if (number >= 1 && number <= 8) return Named_Key_Code(editing[number], modifiers);
+    // F1-F5 at 11-15, F6-F10 at 17-21, F11-F20 at 23-26, 28, 29, 31-34.
+    static const int function_numbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21,
+                                           23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
+    const int* found = std::find(std::begin(function_numbers), std::end(function_numbers), number);
+    if (found == std::end(function_numbers)) return 0;
+    int key = static_cast<int>(found - function_numbers) + 1;
+    if (key <= 10) return Function_Key_Code(key, modifiers);
+    if (family == FAMILY_XTERM && key <= 12) return Function_Key_Code(key, modifiers);
+    // xterm's family never sends DEC's F13-F20; they stand for Shift+F3 to F10 there too.
+    return Function_Key_Code(key - 10, static_cast<std::uint8_t>(modifiers | shift_held));
 }
 
-// An xterm SGR mouse report: "ESC [ < button ; column ; row M" (m on release).
-Terminal_Event Mouse_Report_Event(const Sequence& sequence, std::uint8_t buttons_held) {
-    if (sequence.parameters != 3 || (sequence.final != 'M' && sequence.final != 'm')) return Terminal_Event{};
-    int code = sequence.parameter[0];
+enum Mouse_Action { MOUSE_PRESS, MOUSE_RELEASE, MOUSE_RELEASE_ANY };
+
+// A pointer report: the button code of xterm (0 left, 1 middle, 2 right,
+// 3 none; +32 motion, +64 the wheel), the cell counted from 0.
+Terminal_Event Pointer_Event(int code, int column, int row, Mouse_Action action, std::uint8_t buttons_held) {
     Terminal_Event event{};
     event.kind = Terminal_Event::MOUSE;
-    event.column = static_cast<std::uint8_t>(std::min(std::max(sequence.parameter[1] - 1, 0), 255));
-    event.row = static_cast<std::uint8_t>(std::min(std::max(sequence.parameter[2] - 1, 0), 255));
+    event.column = static_cast<std::uint8_t>(std::clamp(column, 0, 255));
+    event.row = static_cast<std::uint8_t>(std::clamp(row, 0, 255));
     event.buttons = buttons_held;
-    if (code & 64) return event;  // the wheel: the pointer only
-    int button = code & 3;
-    std::uint8_t bit = button == 0 ? 1 : button == 2 ? 2 : 0;
+    if (code & (64 | 128)) return event;  // the wheel and extra buttons move the pointer only
+    const int button = code & 3;
+    const std::uint8_t bit = button == 0 ? 1 : button == 2 ? 2 : 0;
     if (code & 32) {
         // Motion reports name the button held, so a lost press or release
         // cannot leave a button stuck.
         event.buttons = bit;
-    } else if (sequence.final == 'M') {
-        event.buttons = static_cast<std::uint8_t>(buttons_held | bit);
-    } else {
+    } else if (action == MOUSE_RELEASE_ANY && button == 3) {
+        event.buttons = 0;  // the older reports do not say which button was let go
+    } else if (action == MOUSE_RELEASE) {
         event.buttons = static_cast<std::uint8_t>(buttons_held & ~bit);
+    } else {
+        event.buttons = static_cast<std::uint8_t>(buttons_held | bit);
     }
     return event;
 }
 
-// "ESC [" sequences.
-Terminal_Event Csi_Event(const Sequence& sequence, std::uint8_t buttons_held) {
-    if (sequence.marker == '<') return Mouse_Report_Event(sequence, buttons_held);
-    if (sequence.marker == '[') {
-        // The Linux console: ESC [ [ A .. E are F1 .. F5.
-        if (sequence.final >= 'A' && sequence.final <= 'E')
-            return Key_Event(Function_Key_Code(sequence.final - 'A' + 1, 0));
-        return Terminal_Event{};
+// "ESC [" sequences. extra_modifiers are held on top (Alt, when the
+// sequence came after one more Escape).
+Terminal_Event Csi_Event(const Sequence& sequence, Terminal_Family family, std::uint8_t extra_modifiers,
+                         std::uint8_t buttons_held) {
+    if (sequence.marker == '<') {
+        // SGR: "ESC [ < button ; column ; row M" (m on release).
+        if (sequence.parameters != 3 || (sequence.final != 'M' && sequence.final != 'm') ||
+            sequence.intermediate)
+            return Terminal_Event{};
+        return Pointer_Event(sequence.parameter[0], sequence.parameter[1] - 1, sequence.parameter[2] - 1,
+                             sequence.final == 'M' ? MOUSE_PRESS : MOUSE_RELEASE, buttons_held);
     }
+    // Other markers and intermediate bytes come only in the terminal's replies.
+    if (sequence.marker || sequence.intermediate) return Terminal_Event{};
+    if (sequence.final == 'M' && sequence.parameters == 3)  // urxvt's reports (mode 1015)
+        return Pointer_Event(sequence.parameter[0] - 32, sequence.parameter[1] - 1, sequence.parameter[2] - 1,
+                             MOUSE_RELEASE_ANY, buttons_held);
+    std::uint8_t modifiers = static_cast<std::uint8_t>(
+        Modifiers_Of(sequence.parameters >= 2 ? sequence.parameter[1] : 0) | extra_modifiers);
     switch (sequence.final) {
         case '~':
         case '^':
         case '$':
-        case '@': {
-            std::uint8_t modifiers = Modifiers_Of(sequence.parameters >= 2 ? sequence.parameter[1] : 0);
+        case '@':
             if (sequence.final == '^') modifiers |= ctrl_held;
             if (sequence.final == '$') modifiers |= shift_held;
             if (sequence.final == '@') modifiers |= ctrl_held | shift_held;
-            const char* key = Tilde_Key(sequence.parameter[0]);
-            return key ? Key_Event(Bios_Code(Bios_Row_Of(key), modifiers)) : Terminal_Event{};
-        }
+            return Key_Event(Tilde_Key_Code(sequence.parameter[0], modifiers, family));
         case 'a':
-            return Key_Event(Bios_Code(Bios_Row_Of("Up"), shift_held));  // rxvt's shifted arrows
         case 'b':
-            return Key_Event(Bios_Code(Bios_Row_Of("Down"), shift_held));
         case 'c':
-            return Key_Event(Bios_Code(Bios_Row_Of("Right"), shift_held));
-        case 'd':
-            return Key_Event(Bios_Code(Bios_Row_Of("Left"), shift_held));
+        case 'd': {  // rxvt's shifted arrows
+            static const char* const arrows[] = {"Up", "Down", "Right", "Left"};
+            return Key_Event(Named_Key_Code(arrows[sequence.final - 'a'], modifiers | shift_held));
+        }
         case 'Z':
-            return Key_Event(Bios_Code(Bios_Row_Of("Tab"), shift_held));
+            return Key_Event(Named_Key_Code("Tab", modifiers | shift_held));
         default: {
             const char* key = Letter_Key(sequence.final);
-            if (!key) return Terminal_Event{};
-            std::uint8_t modifiers = Modifiers_Of(sequence.parameters >= 2 ? sequence.parameter[1] : 0);
-            return Key_Event(Bios_Code(Bios_Row_Of(key), modifiers));
+            return key ? Key_Event(Named_Key_Code(key, modifiers)) : Terminal_Event{};
         }
     }
 }
 
 // "ESC O" sequences: cursor and function keys in application mode, and
 // the keypad.
-Terminal_Event Ss3_Event(const Sequence& sequence, Code_Page code_page) {
-    char final = sequence.final;
-    std::uint8_t modifiers =
-        Modifiers_Of(sequence.parameters >= 1 ? sequence.parameter[sequence.parameters - 1] : 0);
+Terminal_Event Ss3_Event(const Sequence& sequence, Code_Page code_page, std::uint8_t extra_modifiers) {
+    if (sequence.marker || sequence.intermediate) return Terminal_Event{};
+    const char final = sequence.final;
+    const std::uint8_t modifiers = static_cast<std::uint8_t>(
+        Modifiers_Of(sequence.parameters >= 1 ? sequence.parameter[sequence.parameters - 1] : 0) |
+        extra_modifiers);
     if (final >= 'a' && final <= 'd') {  // rxvt's Ctrl+arrows
         static const char* const arrows[] = {"Up", "Down", "Right", "Left"};
-        return Key_Event(Bios_Code(Bios_Row_Of(arrows[final - 'a']), ctrl_held));
+        return Key_Event(Named_Key_Code(arrows[final - 'a'], modifiers | ctrl_held));
     }
-    if (final == 'M') return Key_Event(Bios_Code(Bios_Row_Of("Enter"), modifiers));
+    if (final == 'M') return Key_Event(Named_Key_Code("Enter", modifiers));
     if (final >= 'j' && final <= 'y') {
         static const char keypad[] = "*+,-./0123456789";
         return Character_Event(static_cast<char32_t>(keypad[final - 'j']), code_page);
     }
     const char* key = Letter_Key(final);
-    return key ? Key_Event(Bios_Code(Bios_Row_Of(key), modifiers)) : Terminal_Event{};
+    return key ? Key_Event(Named_Key_Code(key, modifiers)) : Terminal_Event{};
 }
 
-// Input that starts with Escape.
-std::size_t Decode_Escape(const Terminal_Input* input, std::size_t count, bool more_may_follow,
-                          Code_Page code_page, std::uint8_t buttons_held, Terminal_Event* event) {
-    const Terminal_Event escape = Key_Event(Bios_Row_Of("Esc")->normal);
+// The length of a UTF-8 sequence from its lead byte; 0 for a byte that
+// cannot lead one.
+std::size_t Utf8_Length(std::uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+enum Utf8_Read { UTF8_DONE, UTF8_CUT, UTF8_BAD };
+
+// One UTF-8 character from bytes[at]; *used is its length (or the bytes
+// that can be dropped when it is cut or bad).
+Utf8_Read Read_Utf8(const std::uint8_t* bytes, std::size_t count, std::size_t at, char32_t* character,
+                    std::size_t* used) {
+    const std::size_t length = Utf8_Length(bytes[at]);
+    *used = 1;
+    if (length == 0) return UTF8_BAD;
+    if (length == 1) {
+        *character = bytes[at];
+        return UTF8_DONE;
+    }
+    char32_t value = bytes[at] & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if (at + i >= count) {
+            *used = i;
+            return UTF8_CUT;
+        }
+        if ((bytes[at + i] & 0xC0) != 0x80) {
+            *used = i;
+            return UTF8_BAD;
+        }
+        value = (value << 6) | (bytes[at + i] & 0x3F);
+    }
+    static const char32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    *used = length;
+    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return UTF8_BAD;
+    *character = value;
+    return UTF8_DONE;
+}
+
+// The older mouse reports: "ESC [ M" and three values, each 32 more than
+// the button code and the 1-based column and row; one byte each, or UTF-8
+// (mode 1005). at is the index of the first value.
+std::size_t Decode_Old_Mouse(const std::uint8_t* bytes, std::size_t count, std::size_t at,
+                             bool more_may_follow, const Key_Reading& reading, std::uint8_t buttons_held,
+                             Terminal_Event* event) {
+    int values[3];
+    std::size_t end = at;
+    for (int& value : values) {
+        if (end >= count) {
+            if (more_may_follow) return 0;
+            *event = Terminal_Event{};
+            return end;
+        }
+        char32_t character = bytes[end];
+        std::size_t used = 1;
+        if (reading.mouse_utf8) {
+            Utf8_Read read = Read_Utf8(bytes, count, end, &character, &used);
+            if (read == UTF8_CUT && more_may_follow) return 0;
+            if (read != UTF8_DONE) {
+                *event = Terminal_Event{};
+                return end + used;
+            }
+        }
+        value = static_cast<int>(character) - 32;
+        end += used;
+    }
+    *event = Pointer_Event(values[0], values[1] - 1, values[2] - 1, MOUSE_RELEASE_ANY, buttons_held);
+    return end;
+}
+
+// A sequence after "ESC [" or "ESC O" whose parameters start at at.
+// extra_modifiers are held on top of the sequence's own.
+std::size_t Decode_Sequence(const std::uint8_t* bytes, std::size_t count, std::size_t at,
+                            bool more_may_follow, const Key_Reading& reading, std::uint8_t extra_modifiers,
+                            std::uint8_t buttons_held, Terminal_Event* event) {
+    const bool csi = bytes[at - 1] == '[';
+    if (csi && at < count && bytes[at] == 'M')
+        return Decode_Old_Mouse(bytes, count, at + 1, more_may_follow, reading, buttons_held, event);
+    if (csi && at < count && bytes[at] == '[') {
+        // The Linux console: ESC [ [ A .. E are F1 .. F5.
+        if (at + 1 >= count) {
+            if (more_may_follow) return 0;
+            *event = Terminal_Event{};
+            return at + 1;
+        }
+        const std::uint8_t final = bytes[at + 1];
+        *event = final >= 'A' && final <= 'E' ? Key_Event(Function_Key_Code(final - 'A' + 1, extra_modifiers))
+                                              : Terminal_Event{};
+        return final >= 0x20 && final <= 0x7E ? at + 2 : at + 1;
+    }
+    Sequence sequence;
+    std::size_t end = 0;
+    Sequence_Read read =
+        Read_Sequence(bytes, count, at, csi && reading.family == FAMILY_RXVT, &sequence, &end);
+    if (read == INCOMPLETE && more_may_follow) return 0;
+    if (read != COMPLETE || sequence.malformed) {
+        // Dropped whole, so that its pieces are not taken for keys.
+        *event = Terminal_Event{};
+        return end;
+    }
+    *event = csi ? Csi_Event(sequence, reading.family, extra_modifiers, buttons_held)
+                 : Ss3_Event(sequence, reading.code_page, extra_modifiers);
+    return end;
+}
+
+// Input that starts with Escape: the key alone, Alt with a character, a
+// sequence, or Alt with a sequence (one more Escape before it).
+std::size_t Decode_Escape(const std::uint8_t* bytes, std::size_t count, bool more_may_follow,
+                          const Key_Reading& reading, std::uint8_t buttons_held, Terminal_Event* event) {
+    const Terminal_Event escape = Key_Event(Named_Key_Code("Esc", 0));
     if (count == 1) {
         if (more_may_follow) return 0;
         *event = escape;
         return 1;
     }
-    const Terminal_Input& next = input[1];
-    if (next.kind == Terminal_Input::KEY) {
-        // Alt with a key that curses decoded: Escape came first.
-        std::uint16_t code = Curses_Key_Code(next.name, alt_held);
-        if (code == 0) {
+    const std::uint8_t next = bytes[1];
+    if (next == '[' || next == 'O') {
+        if (count == 2 && !more_may_follow) {
+            *event = Key_Event(Alt_Code_Of(next));  // Alt+[ and Alt+O
+            return 2;
+        }
+        return Decode_Sequence(bytes, count, 2, more_may_follow, reading, 0, buttons_held, event);
+    }
+    if (next == escape_byte) {
+        // Escape and a key sequence: Alt with that key (rxvt, and xterm
+        // without its modifier numbers).
+        if (count == 2) {
+            if (more_may_follow) return 0;
             *event = escape;
             return 1;
         }
-        *event = Key_Event(code);
-        return 2;
-    }
-    if (next.kind != Terminal_Input::CHARACTER || next.character == 0x1B) {
+        if (bytes[2] == '[' || bytes[2] == 'O') {
+            if (count == 3 && more_may_follow) return 0;
+            if (count > 3) {
+                std::size_t used =
+                    Decode_Sequence(bytes, count, 3, more_may_follow, reading, alt_held, buttons_held, event);
+                if (used == 0) return 0;
+                if (event->kind == Terminal_Event::KEY) return used;
+            }
+        }
         *event = escape;  // two Escapes are two presses of the key
         return 1;
     }
-    if ((next.character == '[' || next.character == 'O') && (count > 2 || more_may_follow)) {
-        Sequence sequence;
-        std::size_t end = 0;
-        Sequence_Read read = Read_Sequence(input, count, 2, &sequence, &end);
-        if (read == INCOMPLETE && more_may_follow) return 0;
-        if (read != COMPLETE) {
-            // Dropped whole, so that its pieces are not taken for keys.
-            *event = Terminal_Event{};
-            return end > 2 ? end : 2;
-        }
-        *event = next.character == '[' ? Csi_Event(sequence, buttons_held) : Ss3_Event(sequence, code_page);
-        return end;
-    }
-    std::uint16_t code = Alt_Code_Of(next.character);
+    std::uint16_t code = next < 0x80 ? Alt_Code_Of(next) : 0;
     if (code == 0) {
         // No Alt code for it: Escape and the character on its own.
         *event = escape;
@@ -501,63 +499,36 @@ std::size_t Decode_Escape(const Terminal_Input* input, std::size_t count, bool m
     return 2;
 }
 
-// A mouse event of curses: the buttons held follow its presses and releases.
-Terminal_Event Curses_Mouse_Event(const Terminal_Input& input, std::uint8_t buttons_held) {
-    Terminal_Event event{};
-    event.kind = Terminal_Event::MOUSE;
-    event.column = static_cast<std::uint8_t>(std::min(std::max(input.column, 0), 255));
-    event.row = static_cast<std::uint8_t>(std::min(std::max(input.row, 0), 255));
-    std::uint8_t buttons = buttons_held;
-    mmask_t state = static_cast<mmask_t>(input.mouse_state);
-    if (state & BUTTON1_PRESSED) buttons |= 1;
-    if (state & BUTTON3_PRESSED) buttons |= 2;
-    if (state & BUTTON1_RELEASED) buttons &= static_cast<std::uint8_t>(~1);
-    if (state & BUTTON3_RELEASED) buttons &= static_cast<std::uint8_t>(~2);
-    event.buttons = buttons;
-    return event;
-}
-
 }  // namespace
 
-std::size_t Decode_Terminal_Input(const Terminal_Input* input, std::size_t count, bool more_may_follow,
-                                  Code_Page code_page, std::uint8_t buttons_held, Terminal_Event* event) {
-    *event = Terminal_Event{};
-    if (count == 0) return 0;
-    const Terminal_Input& first = input[0];
-    switch (first.kind) {
-        case Terminal_Input::KEY:
-            *event = Key_Event(Curses_Key_Code(first.name, 0));
-            return 1;
-        case Terminal_Input::MOUSE:
-            *event = Curses_Mouse_Event(first, buttons_held);
-            return 1;
-        case Terminal_Input::CHARACTER:
-            break;
-    }
-    if (first.character == 0x1B)
-        return Decode_Escape(input, count, more_may_follow, code_page, buttons_held, event);
-    *event = Character_Event(first.character, code_page);
-    return 1;
+Terminal_Family Family_Of_Terminal(const char* term) {
+    if (!term) return FAMILY_XTERM;
+    if (std::strncmp(term, "rxvt", 4) == 0) return FAMILY_RXVT;
+    if (std::strncmp(term, "linux", 5) == 0) return FAMILY_LINUX;
+    return FAMILY_XTERM;
 }
 
-int Split_Mouse_Clicks(std::uint64_t mouse_state, std::uint64_t states[2]) {
-    constexpr mmask_t clicks1 = BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED;
-    constexpr mmask_t clicks3 = BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED;
-    mmask_t state = static_cast<mmask_t>(mouse_state);
-    mmask_t press = 0, release = 0;
-    if (state & clicks1) {
-        press |= BUTTON1_PRESSED;
-        release |= BUTTON1_RELEASED;
-    }
-    if (state & clicks3) {
-        press |= BUTTON3_PRESSED;
-        release |= BUTTON3_RELEASED;
-    }
-    if (press == 0) {
-        states[0] = mouse_state;
+std::size_t Decode_Terminal_Bytes(const std::uint8_t* bytes, std::size_t count, bool more_may_follow,
+                                  const Key_Reading& reading, std::uint8_t buttons_held,
+                                  Terminal_Event* event) {
+    *event = Terminal_Event{};
+    if (count == 0) return 0;
+    const std::uint8_t first = bytes[0];
+    if (first == escape_byte)
+        return Decode_Escape(bytes, count, more_may_follow, reading, buttons_held, event);
+    if (first < 0x80) {
+        *event = Character_Event(first, reading.code_page);
         return 1;
     }
-    states[0] = (state & ~(clicks1 | clicks3)) | press;
-    states[1] = release;
-    return 2;
+    if (!reading.utf8) {
+        char32_t character = reading.high_bytes ? reading.high_bytes[first - 0x80] : 0;
+        if (character) *event = Character_Event(character, reading.code_page);
+        return 1;
+    }
+    char32_t character = 0;
+    std::size_t used = 1;
+    Utf8_Read read = Read_Utf8(bytes, count, 0, &character, &used);
+    if (read == UTF8_CUT && more_may_follow) return 0;
+    if (read == UTF8_DONE) *event = Character_Event(character, reading.code_page);
+    return used;
 }

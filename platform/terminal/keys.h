@@ -1,9 +1,9 @@
 // What the terminal sends, turned into what the PC keyboard and mouse
 // driver would have reported: BIOS keys (character code and scan code) and
-// pointer cells with the buttons held. Curses hands over characters, key
-// codes (by their curses name) and mouse events; escape sequences that
-// curses does not know arrive as plain characters and are decoded here.
-// Owned by platform/terminal/keys.cpp; nothing here needs a terminal.
+// pointer cells with the buttons held. One function reads the raw bytes;
+// the terminal's family says how the sequences that differ between
+// terminals are meant. Owned by platform/terminal/keys.cpp; nothing here
+// needs a terminal.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +11,25 @@
 
 #include "platform/platform.h"
 
-// One piece of input as curses hands it over.
-struct Terminal_Input {
-    enum Kind : std::uint8_t { CHARACTER, KEY, MOUSE } kind;
-    char32_t character;         // CHARACTER: a Unicode character
-    char name[20];              // KEY: the curses key name ("KEY_UP", "KEY_F(13)", "kLFT5")
-    int column, row;            // MOUSE: the cell, counted from 0
-    std::uint64_t mouse_state;  // MOUSE: the curses button state bits
+// Terminals whose function keys differ. xterm's family also holds VTE,
+// tmux and screen: F11 and F12 are ESC [ 23 ~ and ESC [ 24 ~, modified
+// keys carry an xterm modifier number. rxvt and the Linux console send
+// Shift+F1 to Shift+F10 as ESC [ 23 ~ to ESC [ 34 ~; rxvt also ends
+// modified keys with $ (Shift), ^ (Ctrl) and @ (both).
+enum Terminal_Family : std::uint8_t { FAMILY_XTERM, FAMILY_RXVT, FAMILY_LINUX };
+
+// The family of a terminal kind, by its name (TERM).
+Terminal_Family Family_Of_Terminal(const char* term);
+
+// How the bytes are to be read.
+struct Key_Reading {
+    Terminal_Family family;
+    Code_Page code_page;  // typed characters become bytes of this code page
+    bool utf8;            // characters arrive as UTF-8, else one byte each
+    // Without UTF-8: the character of each byte 80h-FFh in the locale
+    // (0 where it has none); nullptr when bytes from 80h up mean nothing.
+    const char32_t* high_bytes;
+    bool mouse_utf8;  // mouse reports ESC [ M carry UTF-8 coordinates (mode 1005)
 };
 
 // What a piece of input means to the machine.
@@ -28,14 +40,14 @@ struct Terminal_Event {
         buttons;  // MOUSE: the cell, and the buttons held after it (bit 0 left, bit 1 right)
 };
 
-// Decodes the input at the front of the list into one event and returns
-// how many pieces it used (at least one), or 0 when the list ends inside a
-// sequence and more_may_follow says the rest may still come. buttons_held
-// are the mouse buttons held before this input.
-std::size_t Decode_Terminal_Input(const Terminal_Input* input, std::size_t count, bool more_may_follow,
-                                  Code_Page code_page, std::uint8_t buttons_held, Terminal_Event* event);
+// The longest sequence the decoder waits for; longer ones are dropped.
+constexpr std::size_t longest_key_sequence = 48;
 
-// Curses reports a press and release that arrive together as one click;
-// the program must see the press first. Gives the state bits as one or
-// two events (press, then release); returns how many.
-int Split_Mouse_Clicks(std::uint64_t mouse_state, std::uint64_t states[2]);
+// Decodes the bytes at the front into one event and returns how many it
+// used (at least one), or 0 when the bytes end inside a sequence and
+// more_may_follow says the rest may still come. Sequences that mean no
+// key (terminal replies, focus reports, unknown keys) are used up whole
+// and give NOTHING. buttons_held are the mouse buttons held before.
+std::size_t Decode_Terminal_Bytes(const std::uint8_t* bytes, std::size_t count, bool more_may_follow,
+                                  const Key_Reading& reading, std::uint8_t buttons_held,
+                                  Terminal_Event* event);

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/terminal/terminfo.h"
+
 namespace {
 
-// DOS colour numbers run blue-green-red from bit 0; curses runs red-green-blue.
-constexpr std::uint8_t curses_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// DOS colour numbers run blue-green-red from bit 0; ANSI colours run red-green-blue.
+constexpr std::uint8_t ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Glyph_Stand_In {
     char32_t glyph;
@@ -67,13 +69,13 @@ Cell_Look Look_Of_Attribute(std::uint8_t attribute, Colour_Mode mode) {
     const std::uint8_t background = attribute >> 4;
     switch (mode) {
         case COLOURS_16:
-            look.foreground = static_cast<std::uint8_t>(curses_colour[foreground & 7] + (foreground & 8));
-            look.background = static_cast<std::uint8_t>(curses_colour[background & 7] + (background & 8));
+            look.foreground = static_cast<std::uint8_t>(ansi_colour[foreground & 7] + (foreground & 8));
+            look.background = static_cast<std::uint8_t>(ansi_colour[background & 7] + (background & 8));
             break;
         case COLOURS_8:
         case COLOURS_8_BLINK:
-            look.foreground = curses_colour[foreground & 7];
-            look.background = curses_colour[background & 7];
+            look.foreground = ansi_colour[foreground & 7];
+            look.background = ansi_colour[background & 7];
             look.bold = (foreground & 8) != 0;
             look.blink = mode == COLOURS_8_BLINK && (background & 8) != 0;
             break;
@@ -89,6 +91,28 @@ Cell_Look Look_Of_Attribute(std::uint8_t attribute, Colour_Mode mode) {
             break;
     }
     return look;
+}
+
+Pen Pen_Of_Attribute(std::uint8_t attribute, Colour_Mode mode, int ncv) {
+    const Cell_Look look = Look_Of_Attribute(attribute, mode);
+    const bool colours = mode != MONOCHROME;
+    Pen pen{-1, -1, 0};
+    if (colours) {
+        pen.foreground = look.foreground;
+        pen.background = look.background;
+    }
+    const struct {
+        bool on;
+        std::uint8_t bit;
+        int ncv_bit;
+    } attributes[] = {{look.bold, pen_bold, ncv_bold},
+                      {look.blink, pen_blink, ncv_blink},
+                      {look.reverse, pen_reverse, ncv_reverse},
+                      {look.underline, pen_underline, ncv_underline},
+                      {look.dim, pen_dim, ncv_dim}};
+    for (const auto& shown : attributes)
+        if (shown.on && !(colours && (ncv & shown.ncv_bit))) pen.attributes |= shown.bit;
+    return pen;
 }
 
 Glyph_Fallback Fallback_Of_Glyph(char32_t glyph) {

@@ -15,11 +15,26 @@ enum Colour_Mode : std::uint8_t {
 };
 
 struct Cell_Look {
-    std::uint8_t foreground, background;  // curses colour numbers (unused in MONOCHROME)
+    std::uint8_t foreground, background;  // ANSI colour numbers (unused in MONOCHROME)
     bool bold, blink, reverse, underline, dim;
 };
 
 Cell_Look Look_Of_Attribute(std::uint8_t attribute, Colour_Mode mode);
+
+// Attributes a cell may be drawn with.
+constexpr std::uint8_t pen_bold = 1, pen_blink = 2, pen_reverse = 4, pen_underline = 8, pen_dim = 16;
+
+// Colours and attributes as the terminal is told them; colour -1 is the
+// terminal's default.
+struct Pen {
+    std::int16_t foreground, background;
+    std::uint8_t attributes;
+};
+
+// The pen of an attribute byte. ncv (terminfo's bits of the attributes
+// that cannot be shown together with colours) leaves those out where
+// colours are sent.
+Pen Pen_Of_Attribute(std::uint8_t attribute, Colour_Mode mode, int ncv);
 
 // A glyph drawn another way: the letter of the terminal's line-drawing set
 // (the VT100 alternate character set) that stands for it, 0 when none, and

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/device.h"
+#include "platform/terminal/terminfo.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(Terminal_Render, AttributesInEachColourMode) {
         Colour_Mode mode;
         const char* expected;
     } cases[] = {
-        // DOS blue is curses colour 4, DOS red curses 1, brown (6) curses 3.
+        // DOS blue is ANSI colour 4, DOS red ANSI 1, brown (6) ANSI 3.
         {0x1F, COLOURS_16, "fg 15 bg 4"},
         {0x14, COLOURS_16, "fg 1 bg 4"},
         {0x3E, COLOURS_16, "fg 11 bg 6"},
@@ -72,6 +73,30 @@ TEST(Terminal_Render, FramesAndShadesFallBackToLineDrawing) {
         Glyph_Fallback fallback = Fallback_Of_Glyph(c.glyph);
         EXPECT_EQ(fallback.line_drawing, c.line_drawing) << "U+" << std::hex << int(c.glyph);
         EXPECT_EQ(fallback.ascii, c.ascii) << "U+" << std::hex << int(c.glyph);
+    }
+}
+
+TEST(Terminal_Render, PensLeaveOutWhatTheTerminalCannotShowWithColours) {
+    const struct {
+        std::uint8_t attribute;
+        Colour_Mode mode;
+        int ncv;
+        Pen expected;
+    } cases[] = {
+        {0x1F, COLOURS_16, 0, {15, 4, 0}},
+        {0x1F, COLOURS_8, 0, {7, 4, pen_bold}},
+        {0x1F, COLOURS_8, ncv_bold, {7, 4, 0}},  // bold cannot go with colours
+        {0xF1, COLOURS_8_BLINK, 0, {4, 7, pen_blink}},
+        {0xF1, COLOURS_8_BLINK, ncv_blink, {4, 7, 0}},
+        {0x01, MONOCHROME, ncv_underline, {-1, -1, pen_underline}},  // no colours sent: nothing to clash with
+        {0x70, MONOCHROME, 0, {-1, -1, pen_reverse}},
+        {0x00, MONOCHROME, 0, {-1, -1, pen_dim}},
+    };
+    for (const auto& c : cases) {
+        Pen pen = Pen_Of_Attribute(c.attribute, c.mode, c.ncv);
+        EXPECT_EQ(pen.foreground, c.expected.foreground) << std::hex << int(c.attribute);
+        EXPECT_EQ(pen.background, c.expected.background) << std::hex << int(c.attribute);
+        EXPECT_EQ(pen.attributes, c.expected.attributes) << std::hex << int(c.attribute) << " ncv " << c.ncv;
     }
 }
 

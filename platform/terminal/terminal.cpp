@@ -1,10 +1,10 @@
-// The terminal device: the cells shown through ncursesw on /dev/tty, keys
-// and the mouse read back as BIOS codes and pointer cells, and the terminal
-// left as it was found on every way out (normal end, fatal error, SIGTERM,
-// SIGHUP and the crash signals).
+// The terminal device: the cells shown on the terminal through its terminfo
+// description, keys and the mouse read back from its bytes as BIOS codes
+// and pointer cells, and the terminal left as it was found on every way
+// out (normal end, fatal error, SIGTERM, SIGHUP, a hang-up and the crash
+// signals).
 #include "platform/terminal/terminal.h"
 
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -23,12 +23,13 @@
 #include <ctime>
 #include <cwchar>
 #include <string>
-#include <vector>
 
 #include "core/spine.h"
 #include "platform/device.h"
+#include "platform/terminal/frame.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/render.h"
+#include "platform/terminal/terminfo.h"
 #include "screen/windows.h"
 #include "script/tree.h"
 
@@ -36,84 +37,97 @@ namespace {
 
 // Everything a signal handler may need, in plain storage.
 volatile std::sig_atomic_t terminal_active = 0;
+// The program's screen has been sent (with the first frame): only then is
+// there a screen to leave.
+volatile std::sig_atomic_t screen_sent = 0;
 volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t resized = 0;
-// Handlers write a byte here so that a wait in progress wakes up at once.
+// Handlers write a byte here so that a wait in progress wakes up at once;
+// a burst of signals comes to one wake-up.
 int wake_pipe[2] = {-1, -1};
+// The terminal, on a file description of the device's own (so that its
+// O_NONBLOCK touches nothing the program inherited).
 int tty_fd = -1;
 struct termios found_termios;
 bool termios_found = false;
+// Without a controlling terminal (su -c) no SIGWINCH or SIGHUP arrives.
+bool controlling_terminal = true;
+// What puts the terminal back: built at the start, sent by the handlers.
+char restore_sequence[1024];
+std::size_t restore_length = 0;
 
-// Mouse reporting with motion in SGR form, xterm's Alt as Escape, keypad
-// transmit and the alternate screen off again, attributes normal, the
-// cursor shown.
-constexpr char reset_sequence[] =
-    "\033[?1003l\033[?1006l\033[?1000l\033[?1036l\033[?1036r\033[?1l\033>\033[0m\033[?25h\033[?1049l";
-
-// xterm's own setting of Alt as Escape, saved at the start.
-constexpr char alt_mode_back[] = "\033[?1036l\033[?1036r";
-
-SCREEN* screen = nullptr;
-std::FILE* tty_in = nullptr;
-std::FILE* tty_out = nullptr;
-
-Colour_Mode colour_mode = COLOURS_16;
-bool mouse_on = false;
-constexpr mmask_t mouse_events = ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION;
-bool cursor_on_item = false;
-int cursor_visibility = -1;
-
-// Each code-page byte as the terminal draws it.
-struct Glyph_Cell {
-    wchar_t character;
-    attr_t extra;
-};
-Glyph_Cell glyph_cells[256];
-
-// The cells as last sent to the terminal; unsent_cell where the terminal's
-// contents are unknown.
-constexpr std::uint32_t unsent_cell = 0xFFFFFFFF;
-std::vector<std::uint32_t> shown_cells;
-
-// Input taken from curses and not yet handed to the machine.
-constexpr std::size_t input_room = 512;
-Terminal_Input pending[input_room];
-std::size_t pending_count = 0;
-std::uint8_t buttons_held = 0;
+constexpr int largest_side = 255;
+constexpr int fallback_columns = 80, fallback_rows = 25;
+// How long the rest of a sequence may take after its Escape.
+constexpr long escape_wait_ms = 25;
+// How long the last writes may wait for a terminal that does not read.
+constexpr int last_write_wait_ms = 100;
 // The BIOS buffer holds 15 keys; more stay here for the next poll.
 constexpr int keys_per_poll = 15;
+constexpr std::uint8_t ctrl_l_char = 0x0C, ctrl_l_scan = 0x26;
 
+Terminal_Caps caps;
+Frame_Look look;
+Frame_State frame;
+Key_Reading reading;
+char32_t locale_high_bytes[128];
+Colour_Mode colour_mode = COLOURS_16;
+bool cursor_on_item = false;
+std::string output;
+
+// Input read and not yet handed to the machine.
+std::uint8_t input[4096];
+std::size_t input_count = 0;
+timespec last_input{};
+std::uint8_t buttons_held = 0;
 int known_minute = -1;
 
-void Write_All(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        ssize_t written = write(fd, bytes, count);
+// Writes as much as the terminal takes at once; waits at most the time
+// given for it to take more, and gives up after that.
+void Write_Giving_Up(const char* bytes, std::size_t count, int wait_ms) {
+    while (count > 0 && tty_fd >= 0) {
+        ssize_t written = write(tty_fd, bytes, count);
+        if (written > 0) {
+            bytes += written;
+            count -= static_cast<std::size_t>(written);
+            continue;
+        }
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
+        if (written < 0 && errno == EAGAIN) {
+            pollfd ready = {tty_fd, POLLOUT, 0};
+            int polled = poll(&ready, 1, wait_ms);
+            if (polled > 0 || (polled < 0 && errno == EINTR)) continue;
+        }
+        return;
     }
 }
 
-// From a signal handler: the terminal back as it was found.
-void Restore_Terminal_From_Handler() {
+// The main path: waits as long as the terminal needs (a signal that ends
+// the program ends it from its handler).
+void Write_All(const std::string& bytes) { Write_Giving_Up(bytes.data(), bytes.size(), -1); }
+
+// From a signal handler, or on the way out: the terminal back as it was
+// found, with writes that give up and a change of modes that waits for
+// no output.
+void Restore_Terminal_Now() {
     if (!terminal_active) return;
-    Write_All(tty_fd, reset_sequence, sizeof reset_sequence - 1);
+    if (screen_sent) Write_Giving_Up(restore_sequence, restore_length, last_write_wait_ms);
     if (termios_found) tcsetattr(tty_fd, TCSANOW, &found_termios);
 }
 
-// SIGTERM and SIGHUP end the program as if it had been told to.
-void Leave_Handler(int signal_number) {
-    Restore_Terminal_From_Handler();
+// SIGTERM, SIGHUP and the other ending signals end the program as if it
+// had been told to.
+[[noreturn]] void Leave_Handler(int signal_number) {
+    Restore_Terminal_Now();
     terminal_active = 0;
     Machine_Drop_Created_Files();
     _exit(128 + signal_number);
 }
 
-// SIGSEGV, SIGABRT, SIGBUS and SIGFPE: the default action follows, with
-// the terminal usable for the shell.
+// SIGSEGV, SIGABRT, SIGBUS, SIGFPE and the other crash signals: the default
+// action follows, with the terminal usable for the shell.
 void Crash_Handler(int signal_number) {
-    Restore_Terminal_From_Handler();
+    Restore_Terminal_Now();
     terminal_active = 0;
     raise(signal_number);
 }
@@ -127,7 +141,7 @@ void Wake_Up() {
 
 void Stop_Handler(int) {
     int saved_errno = errno;
-    Restore_Terminal_From_Handler();
+    Restore_Terminal_Now();
     struct sigaction stop {};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
@@ -139,6 +153,7 @@ void Stop_Handler(int) {
     raise(SIGTSTP);
     // Continued: the next poll puts the terminal back in the program's modes.
     stop.sa_handler = Stop_Handler;
+    sigaddset(&stop.sa_mask, SIGTTOU);
     sigaction(SIGTSTP, &stop, nullptr);
     resumed = 1;
     Wake_Up();
@@ -159,259 +174,238 @@ void Resize_Handler(int) {
     errno = saved_errno;
 }
 
-// Installed before curses starts, so that curses keeps its own handlers
-// (which leave motion reporting on) out of the way. The resize is ours too,
-// so that it wakes a wait at once.
+// SIGTTOU stays blocked while a handler gives the terminal back, so that
+// a program in a background group can still restore it. SIGTTIN and
+// SIGTTOU otherwise stop the program, as a shell expects of a background
+// job that reads or changes the terminal.
 void Install_Signal_Handlers() {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGTTOU);
+    // Every signal whose default action ends the process ends it here,
+    // with the terminal given back.
     action.sa_handler = Leave_Handler;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-    action.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGQUIT, &action, nullptr);
+    for (int leave : {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF})
+        sigaction(leave, &action, nullptr);
     action.sa_handler = Stop_Handler;
     sigaction(SIGTSTP, &action, nullptr);
     action.sa_handler = Continue_Handler;
     sigaction(SIGCONT, &action, nullptr);
     action.sa_handler = Resize_Handler;
     sigaction(SIGWINCH, &action, nullptr);
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGQUIT, &action, nullptr);
+    sigaction(SIGPIPE, &action, nullptr);
     action.sa_handler = Crash_Handler;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) sigaction(crash, &action, nullptr);
+    for (int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+        sigaction(crash, &action, nullptr);
 }
 
-[[noreturn]] void Terminal_Fails(const char* why) {
-    Platform_Error_Write(why, std::strlen(why));
-    if (tty_in) std::fclose(tty_in);
-    if (tty_out) std::fclose(tty_out);
-    tty_in = tty_out = nullptr;
+[[noreturn]] void Terminal_Fails(const std::string& why) {
+    std::string report = "vorlix: " + why + "\n";
+    Platform_Error_Write(report.data(), report.size());
+    if (tty_fd >= 0) close(tty_fd);
+    tty_fd = -1;
     Platform_Exit(exit_stop);
+}
+
+// /dev/tty, or without a controlling terminal standard input when it is
+// one, opened anew so that the description is the device's own.
+void Open_Terminal() {
+    constexpr int flags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    controlling_terminal = true;
+    tty_fd = open("/dev/tty", flags);
+    if (tty_fd >= 0) return;
+    controlling_terminal = false;
+    if (isatty(STDIN_FILENO)) tty_fd = open("/proc/self/fd/0", flags);
+    if (tty_fd < 0 || !isatty(tty_fd)) {
+        if (tty_fd >= 0) close(tty_fd);
+        tty_fd = -1;
+        Terminal_Fails("cannot open the terminal (/dev/tty), and standard input is not a terminal");
+    }
+}
+
+void Load_Description() {
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) Terminal_Fails("the terminal type (TERM) is not set");
+    std::string loaded;
+    switch (Terminfo_Load(term, tty_fd, &caps, &loaded)) {
+        case TERMINFO_LOADED:
+            return;
+        case TERMINFO_UNKNOWN:
+            Terminal_Fails(std::string("the terminal type \"") + term + "\" (TERM) is not known");
+        case TERMINFO_NO_CURSOR:
+            Terminal_Fails(std::string("the terminal type \"") + term + "\" (TERM) cannot move the cursor");
+    }
 }
 
 bool Locale_Is_Utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
-// Whether the terminal shows a glyph as itself, one cell wide.
-bool Glyph_Shown(char32_t glyph, bool utf8) {
-    if (glyph >= 0x20 && glyph < 0x7F) return true;
+// Whether the terminal shows a glyph as itself, one cell wide, and its
+// bytes in the locale.
+bool Glyph_In_Locale(char32_t glyph, bool utf8, Glyph* out) {
+    if (glyph >= 0x20 && glyph < 0x7F) {
+        out->bytes[0] = static_cast<char>(glyph);
+        out->length = 1;
+        return true;
+    }
     if (wcwidth(static_cast<wchar_t>(glyph)) != 1) return false;
-    if (utf8) return true;
     char bytes[MB_LEN_MAX];
     std::mbstate_t state{};
-    return std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state) != static_cast<std::size_t>(-1);
+    std::size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state);
+    if (length == static_cast<std::size_t>(-1) || length > sizeof out->bytes) return false;
+    if (!utf8 && length > 1) return false;
+    std::memcpy(out->bytes, bytes, length);
+    out->length = static_cast<std::uint8_t>(length);
+    return true;
 }
 
 // Frames, separators and shades that the locale cannot show come from the
-// terminal's line-drawing set where it has the glyph, else plain ASCII.
-void Build_Glyph_Cells(Code_Page code_page) {
-    bool utf8 = Locale_Is_Utf8();
+// terminal's line-drawing set where it has the glyph, else plain ASCII. In
+// a UTF-8 locale every glyph goes as UTF-8: the Linux console and screen
+// ignore the line-drawing set there.
+void Build_Glyphs(Code_Page code_page, bool utf8) {
     for (int byte = 0; byte < 256; ++byte) {
-        char32_t glyph = Code_Page_Glyph(code_page, static_cast<std::uint8_t>(byte));
-        Glyph_Cell& cell = glyph_cells[byte];
-        cell = {static_cast<wchar_t>(glyph), A_NORMAL};
-        if (Glyph_Shown(glyph, utf8)) continue;
-        Glyph_Fallback fallback = Fallback_Of_Glyph(glyph);
-        chtype line = fallback.line_drawing ? NCURSES_ACS(fallback.line_drawing) : 0;
-        if (line & A_ALTCHARSET)
-            cell = {static_cast<wchar_t>(line & A_CHARTEXT), A_ALTCHARSET};
-        else
-            cell = {static_cast<wchar_t>(fallback.ascii), A_NORMAL};
+        Glyph& glyph = look.glyphs[byte];
+        glyph = Glyph{};
+        char32_t character = Code_Page_Glyph(code_page, static_cast<std::uint8_t>(byte));
+        if (utf8) {
+            glyph.length = static_cast<std::uint8_t>(
+                Code_Page_Utf8(code_page, static_cast<std::uint8_t>(byte), glyph.bytes));
+            continue;
+        }
+        if (Glyph_In_Locale(character, utf8, &glyph)) continue;
+        Glyph_Fallback fallback = Fallback_Of_Glyph(character);
+        const char line =
+            fallback.line_drawing ? caps.line_drawing[static_cast<int>(fallback.line_drawing)] : 0;
+        glyph.bytes[0] = line && !caps.smacs.empty() ? line : fallback.ascii;
+        glyph.line_drawing = line && !caps.smacs.empty();
+        glyph.length = 1;
     }
 }
 
-Colour_Mode Find_Colour_Mode() {
+// The characters of the locale's bytes from 80h up, where it is not UTF-8.
+void Build_High_Bytes() {
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+        char text = static_cast<char>(byte);
+        wchar_t character = 0;
+        std::mbstate_t state{};
+        std::size_t length = std::mbrtowc(&character, &text, 1, &state);
+        locale_high_bytes[byte - 0x80] = length == 1 ? static_cast<char32_t>(character) : 0;
+    }
+}
+
+Colour_Mode Find_Colour_Mode(const char* term) {
     const char* no_color = std::getenv("NO_COLOR");
-    if ((no_color && *no_color) || !has_colors()) return MONOCHROME;
-    if (start_color() != OK || COLORS < 8 || COLOR_PAIRS < 2) return MONOCHROME;
-    // Every cell has colours of its own; curses goes back to its normal
-    // colours after each refresh, and the terminal's defaults say that in
-    // one short sequence instead of three.
-    use_default_colors();
-    if (COLORS >= 16) return COLOURS_16;
-    const char* term = std::getenv("TERM");
-    return term && std::strncmp(term, "linux", 5) == 0 ? COLOURS_8_BLINK : COLOURS_8;
+    if ((no_color && *no_color) || caps.colours < 8) return MONOCHROME;
+    if (caps.colours >= 16) return COLOURS_16;
+    return std::strncmp(term, "linux", 5) == 0 ? COLOURS_8_BLINK : COLOURS_8;
 }
 
-// Common sequences of Home, End, the cursor and editing keys and F1-F5 that
-// the terminal description may lack.
-void Define_Key_Variants() {
-    static const struct {
-        const char* sequence;
-        int code;
-    } variants[] = {
-        {"\033OH", KEY_HOME},   {"\033[1~", KEY_HOME},  {"\033[H", KEY_HOME},   {"\033[7~", KEY_HOME},
-        {"\033OF", KEY_END},    {"\033[4~", KEY_END},   {"\033[F", KEY_END},    {"\033[8~", KEY_END},
-        {"\033[A", KEY_UP},     {"\033OA", KEY_UP},     {"\033[B", KEY_DOWN},   {"\033OB", KEY_DOWN},
-        {"\033[C", KEY_RIGHT},  {"\033OC", KEY_RIGHT},  {"\033[D", KEY_LEFT},   {"\033OD", KEY_LEFT},
-        {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
-        {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},   {"\033OS", KEY_F(4)},
-        {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
-        {"\033[[A", KEY_F(1)},  {"\033[[B", KEY_F(2)},  {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},
-        {"\033[[E", KEY_F(5)},
-    };
-    for (const auto& variant : variants)
-        if (key_defined(variant.sequence) == 0) define_key(variant.sequence, variant.code);
+void Build_Pens() {
+    for (int attribute = 0; attribute < 256; ++attribute)
+        look.pens[attribute] = Pen_Of_Attribute(static_cast<std::uint8_t>(attribute), colour_mode, caps.ncv);
 }
 
-// Sequences that curses does not send itself go straight to the terminal,
-// after what curses has buffered, so that they keep their order.
-void Send_To_Terminal(const char* sequence) {
-    doupdate();
-    std::fflush(tty_out);
-    Write_All(tty_fd, sequence, std::strlen(sequence));
+// Mouse reporting with motion in SGR form, and xterm's Alt as Escape.
+constexpr char mouse_on[] = "\033[?1003h\033[?1006h";
+constexpr char mouse_off[] = "\033[?1003l\033[?1006l";
+constexpr char alt_escape_on[] = "\033[?1036s\033[?1036h";
+constexpr char alt_escape_back[] = "\033[?1036l\033[?1036r";
+
+// What the program's screen starts with, and what puts the terminal back.
+std::string Start_Sequence() {
+    std::string start = caps.smcup + caps.enacs + caps.smkx + caps.rmam + alt_escape_on;
+    if (caps.mouse) start += mouse_on;
+    return start;
 }
 
-// A string capability of the terminal description, sent when it has one
-// (padding, which only hardware terminals ever needed, left out).
-void Send_Capability(const char* name) {
-    const char* capability = tigetstr(name);
-    if (!capability || capability == reinterpret_cast<char*>(-1)) return;
-    std::string sequence;
-    for (const char* c = capability; *c; ++c) {
-        if (c[0] == '$' && c[1] == '<') {
-            const char* end = std::strchr(c, '>');
-            if (end) {
-                c = end;
-                continue;
-            }
-        }
-        sequence.push_back(*c);
+void Build_Restore_Sequence() {
+    std::string restore;
+    if (caps.mouse) restore += mouse_off;
+    restore += alt_escape_back;
+    if (!caps.rmam.empty()) restore += caps.smam;
+    restore += caps.rmkx + caps.sgr0 + caps.rmcup + caps.cnorm;
+    restore_length = std::min(restore.size(), sizeof restore_sequence);
+    std::memcpy(restore_sequence, restore.data(), restore_length);
+}
+
+// Raw mode: every byte as it comes, no echo, no signals from the
+// keyboard, no output processing (a line feed keeps the column).
+bool Set_Program_Modes() {
+    if (!termios_found) return false;
+    struct termios modes = found_termios;
+    cfmakeraw(&modes);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    int result = 0;
+    do result = tcsetattr(tty_fd, TCSANOW, &modes);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// The terminal's size, each side at most 255; 0 x 0 takes the
+// description's, then 80 x 25.
+void Terminal_Size(int* columns, int* rows) {
+    winsize size{};
+    *columns = *rows = 0;
+    if (ioctl(tty_fd, TIOCGWINSZ, &size) == 0) {
+        *columns = size.ws_col;
+        *rows = size.ws_row;
     }
-    Send_To_Terminal(sequence.c_str());
-}
-
-// Curses asks for button reports only; motion, and SGR coordinates beyond
-// column 223, are asked for here (after curses, whose mode would replace them).
-void Mouse_Modes_On() {
-    if (!mouse_on) return;
-    mousemask(0, nullptr);
-    mousemask(mouse_events, nullptr);
-    Send_To_Terminal("\033[?1003h\033[?1006h");
-}
-
-void Invalidate_Shown() { std::fill(shown_cells.begin(), shown_cells.end(), unsent_cell); }
-
-void Set_Cursor_Visibility(int visibility) {
-    if (visibility == cursor_visibility) return;
-    curs_set(visibility);
-    cursor_visibility = visibility;
-}
-
-attr_t Curses_Attributes(const Cell_Look& look) {
-    attr_t attributes = A_NORMAL;
-    if (look.bold) attributes |= A_BOLD;
-    if (look.blink) attributes |= A_BLINK;
-    if (look.reverse) attributes |= A_REVERSE;
-    if (look.underline) attributes |= A_UNDERLINE;
-    if (look.dim) attributes |= A_DIM;
-    return attributes;
-}
-
-void Make_Cell(cchar_t* out, std::uint16_t cell) {
-    const Glyph_Cell& glyph = glyph_cells[cell & 0xFF];
-    Cell_Look look = Look_Of_Attribute(static_cast<std::uint8_t>(cell >> 8), colour_mode);
-    int pair = 0;
-    if (colour_mode != MONOCHROME) {
-        pair = alloc_pair(look.foreground, look.background);
-        if (pair < 0) pair = 0;
+    if (*columns == 0 || *rows == 0) {
+        *columns = caps.columns > 0 ? caps.columns : fallback_columns;
+        *rows = caps.lines > 0 ? caps.lines : fallback_rows;
     }
-    wchar_t text[2] = {glyph.character, 0};
-    setcchar(out, text, Curses_Attributes(look) | glyph.extra, 0, &pair);
 }
 
-// Sends the cells that changed since the last frame, then the cursor.
+// Everything on the terminal is unknown: the screen is cleared (in the
+// default colours, which every terminal clears to) and sent again.
+void Forget_Screen(int columns, int rows) {
+    Frame_Forget(&frame, columns, rows);
+    output += caps.reset + caps.rmacs + caps.clear;
+    frame.pen_known = !caps.reset.empty();
+}
+
 void Terminal_Show() {
-    if (!screen) return;
-    const std::uint16_t* cells = Machine_Cells();
-    const int columns = Machine_Columns();
-    const int rows = Machine_Rows();
-    if (shown_cells.size() != static_cast<std::size_t>(columns) * rows)
-        shown_cells.assign(static_cast<std::size_t>(columns) * rows, unsent_cell);
-    int screen_rows = 0, screen_columns = 0;
-    getmaxyx(stdscr, screen_rows, screen_columns);
-    const int draw_rows = std::min(rows, screen_rows);
-    const int draw_columns = std::min(columns, screen_columns);
-    cchar_t run[256];
-    for (int row = 0; row < draw_rows; ++row) {
-        const std::size_t base = static_cast<std::size_t>(row) * columns;
-        int column = 0;
-        while (column < draw_columns) {
-            if (shown_cells[base + column] == cells[base + column]) {
-                ++column;
-                continue;
-            }
-            int start = column;
-            int length = 0;
-            while (column < draw_columns && shown_cells[base + column] != cells[base + column]) {
-                Make_Cell(&run[length++], cells[base + column]);
-                shown_cells[base + column] = cells[base + column];
-                ++column;
-            }
-            mvwadd_wchnstr(stdscr, row, start, run, length);
-        }
-    }
+    if (!terminal_active) return;
     std::uint8_t cursor_column = 0, cursor_row = 0;
     bool visible = false;
     Machine_Cursor(&cursor_column, &cursor_row, &visible);
     if (!visible && cursor_on_item) visible = Terminal_Item_Cursor(&cursor_column, &cursor_row);
-    // A hidden cursor stays where the last cell left it: moving it costs
-    // bytes on every frame and shows nothing.
-    if (visible && cursor_row < draw_rows && cursor_column < draw_columns) {
-        leaveok(stdscr, FALSE);
-        wmove(stdscr, cursor_row, cursor_column);
-        Set_Cursor_Visibility(1);
-    } else {
-        leaveok(stdscr, TRUE);
-        Set_Cursor_Visibility(0);
-    }
-    wrefresh(stdscr);
+    Frame_Update(caps, look, Machine_Cells(), Machine_Columns(), Machine_Rows(), cursor_column, cursor_row,
+                 visible, &frame, &output);
+    screen_sent = 1;
+    Write_All(output);
+    output.clear();
 }
 
-// A resize, or the program continued after a stop: the whole screen again.
+// Ctrl-L, or the program continued after a stop: every cell again.
 void Repaint() {
-    Invalidate_Shown();
-    clearok(curscr, TRUE);
+    Forget_Screen(frame.columns, frame.rows);
     Terminal_Show();
 }
 
 void Resume_Terminal() {
     resumed = 0;
-    if (!screen) return;
-    reset_prog_mode();
-    Send_Capability("smcup");
-    Send_Capability("smkx");
-    Send_To_Terminal("\033[?1036h");
-    Mouse_Modes_On();
-    cursor_visibility = -1;
+    Set_Program_Modes();
+    output += Start_Sequence();
     Repaint();
 }
 
-// The terminal's size for the machine, at most 255 each; a terminal that
-// cannot tell it has the size of its description, if any (the machine
-// takes 0 for the standard 80 x 25).
-bool size_reported = false;
-
-void Report_Size(int screen_rows, int screen_columns) {
-    size_reported = true;
-    if (screen_rows <= 0 || screen_columns <= 0) {
-        screen_rows = tigetnum("lines");
-        screen_columns = tigetnum("cols");
-    }
-    Machine_Resize(static_cast<std::uint8_t>(std::clamp(screen_columns, 0, 255)),
-                   static_cast<std::uint8_t>(std::clamp(screen_rows, 0, 255)));
-}
-
-void Resize_Terminal() {
+// A new size: the machine takes it when the program next waits, and the
+// whole screen goes out with the next frame, which the program draws at
+// the new size.
+void Check_Size() {
     resized = 0;
-    winsize size{};
-    if (ioctl(tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resize_term(size.ws_row, size.ws_col);
-    Report_Size(size.ws_row, size.ws_col);
-    // The whole screen goes out at the next frame, which the program draws
-    // at the new size.
-    Invalidate_Shown();
-    clearok(curscr, TRUE);
+    int columns = 0, rows = 0;
+    Terminal_Size(&columns, &rows);
+    if (columns == frame.columns && rows == frame.rows) return;
+    Forget_Screen(columns, rows);
+    Machine_Resize(static_cast<std::uint8_t>(std::min(columns, largest_side)),
+                   static_cast<std::uint8_t>(std::min(rows, largest_side)));
 }
 
 // What the signal handlers asked for.
@@ -422,84 +416,70 @@ void Answer_Signals() {
         }
     }
     if (resumed) Resume_Terminal();
-    if (resized) Resize_Terminal();
+    if (resized || !controlling_terminal) Check_Size();
 }
 
-// A key code of curses as input: the pointer's events (a click as a press
-// and a release), a resize, or a key by its curses name.
-void Take_Curses_Code(wint_t code) {
-    Terminal_Input input{};
-    if (code == KEY_RESIZE) {
-        int screen_rows = 0, screen_columns = 0;
-        getmaxyx(stdscr, screen_rows, screen_columns);
-        Report_Size(screen_rows, screen_columns);
-        Invalidate_Shown();
-        clearok(curscr, TRUE);
-        return;
-    }
-    if (code == KEY_MOUSE) {
-        MEVENT mouse{};
-        if (getmouse(&mouse) != OK) return;
-        input.kind = Terminal_Input::MOUSE;
-        input.column = mouse.x;
-        input.row = mouse.y;
-        std::uint64_t states[2];
-        int count = Split_Mouse_Clicks(mouse.bstate, states);
-        for (int i = 0; i < count && pending_count < input_room; ++i) {
-            input.mouse_state = states[i];
-            pending[pending_count++] = input;
-        }
-        return;
-    }
-    input.kind = Terminal_Input::KEY;
-    const char* name = keyname(static_cast<int>(code));
-    std::snprintf(input.name, sizeof input.name, "%s", name ? name : "");
-    pending[pending_count++] = input;
-}
+[[noreturn]] void Hang_Up() { Leave_Handler(SIGHUP); }
 
-// Takes everything curses has ready, without waiting.
+// Reads what the terminal has sent, without waiting. End of file or an
+// error is the terminal gone: a hang-up.
 void Read_Available() {
-    wtimeout(stdscr, 0);
-    while (pending_count < input_room) {
-        wint_t code = 0;
-        int kind = wget_wch(stdscr, &code);
-        if (kind == ERR) break;
-        if (kind == KEY_CODE_YES) {
-            Take_Curses_Code(code);
+    bool got = false;
+    while (input_count < sizeof input) {
+        ssize_t count = read(tty_fd, input + input_count, sizeof input - input_count);
+        if (count > 0) {
+            input_count += static_cast<std::size_t>(count);
+            got = true;
             continue;
         }
-        Terminal_Input input{};
-        input.kind = Terminal_Input::CHARACTER;
-        input.character = static_cast<char32_t>(code);
-        pending[pending_count++] = input;
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && errno == EAGAIN) break;
+        Hang_Up();
     }
+    if (got) clock_gettime(CLOCK_MONOTONIC, &last_input);
+}
+
+long Milliseconds_Since(const timespec& then) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
 }
 
 // Hands the input to the machine: keys into the BIOS buffer, pointer
 // changes to the mouse state. A change of the buttons ends the batch, so
-// that the program sees a press before its release.
-void Take_Pending() {
+// that the program sees a press before its release. A sequence cut at the
+// end waits for its rest until the Escape wait is over. True when the
+// machine got something.
+bool Take_Input() {
+    const bool rest_may_follow = Milliseconds_Since(last_input) < escape_wait_ms;
     std::size_t used = 0;
     int keys = 0;
-    const bool more_may_follow = pending_count == input_room;
-    while (used < pending_count) {
+    bool taken = false;
+    while (used < input_count) {
         Terminal_Event event{};
-        std::size_t taken = Decode_Terminal_Input(pending + used, pending_count - used, more_may_follow,
-                                                  Machine_Code_Page(), buttons_held, &event);
-        if (taken == 0) break;
-        used += taken;
+        std::size_t length = Decode_Terminal_Bytes(input + used, input_count - used, rest_may_follow, reading,
+                                                   buttons_held, &event);
+        if (length == 0) break;
+        used += length;
         if (event.kind == Terminal_Event::KEY) {
+            if (event.char_code == ctrl_l_char && event.scan_code == ctrl_l_scan) {
+                Repaint();
+                continue;
+            }
             Machine_Push_Key(event.char_code, event.scan_code);
+            taken = true;
             if (++keys == keys_per_poll) break;
         } else if (event.kind == Terminal_Event::MOUSE) {
             Machine_Mouse_Cell(event.column, event.row, event.buttons);
+            taken = true;
             bool changed = event.buttons != buttons_held;
             buttons_held = event.buttons;
             if (changed) break;
         }
     }
-    std::memmove(pending, pending + used, (pending_count - used) * sizeof pending[0]);
-    pending_count -= used;
+    std::memmove(input, input + used, input_count - used);
+    input_count -= used;
+    return taken;
 }
 
 int Milliseconds_To_Wait() {
@@ -511,19 +491,24 @@ int Milliseconds_To_Wait() {
                                       static_cast<int>(now.tv_nsec / 1000000));
 }
 
-// Blocks until input arrives, the terminal changes size or the next
-// minute begins. A hang-up of the terminal ends the program as SIGHUP does.
+// Blocks until input arrives, the next minute begins, the size changes or
+// the program is continued after a stop.
 void Wait_For_Input() {
-    size_reported = false;
     for (;;) {
         int milliseconds = Milliseconds_To_Wait();
         if (milliseconds <= 0) return;
-        pollfd sources[2] = {{fileno(tty_in), POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        if (input_count > 0)
+            milliseconds = static_cast<int>(
+                std::clamp<long>(escape_wait_ms - Milliseconds_Since(last_input), 1, milliseconds));
+        pollfd sources[2] = {{tty_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         int ready = ::poll(sources, 2, milliseconds);
+        const int columns = frame.columns, rows = frame.rows;
         Answer_Signals();
-        Read_Available();
-        if (pending_count > 0 || ready == 0 || size_reported) return;
-        if (ready > 0 && (sources[0].revents & (POLLHUP | POLLERR | POLLNVAL))) Leave_Handler(SIGHUP);
+        if (frame.columns != columns || frame.rows != rows) return;
+        if (ready > 0 && (sources[0].revents & (POLLIN | POLLHUP | POLLERR))) Read_Available();
+        if (ready > 0 && (sources[0].revents & POLLNVAL)) Hang_Up();
+        if (Take_Input()) return;
+        if (ready == 0 && input_count == 0) return;
     }
 }
 
@@ -533,57 +518,51 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     // The character set is all the program takes from the locale; reading
     // the other categories would cost a part of every start.
     std::setlocale(LC_CTYPE, "");
-    tty_out = std::fopen("/dev/tty", "we");
-    tty_in = std::fopen("/dev/tty", "re");
-    if (!tty_out || !tty_in) Terminal_Fails("vorlix: cannot open the terminal (/dev/tty)\n");
-    tty_fd = fileno(tty_out);
+    Open_Terminal();
+    Load_Description();
     termios_found = tcgetattr(tty_fd, &found_termios) == 0;
+    if (!termios_found) Terminal_Fails("cannot read the terminal's modes");
     if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     Install_Signal_Handlers();
-    screen = newterm(nullptr, tty_out, tty_in);
-    if (!screen) Terminal_Fails("vorlix: the terminal type (TERM) is not known\n");
-    set_term(screen);
+    // A program started in a background group stops (as a shell expects
+    // of a job that wants the terminal) until it is in the foreground, and
+    // only then takes the terminal.
+    if (controlling_terminal && tcgetpgrp(tty_fd) != getpgrp()) kill(0, SIGTTOU);
+    const char* term = std::getenv("TERM");
+    colour_mode = Find_Colour_Mode(term);
+    const bool utf8 = Locale_Is_Utf8();
+    Build_Glyphs(Machine_Code_Page(), utf8);
+    Build_Pens();
+    Build_High_Bytes();
+    reading = Key_Reading{Family_Of_Terminal(term), Machine_Code_Page(), utf8, locale_high_bytes, false};
+    Build_Restore_Sequence();
+    int terminal_columns = 0, terminal_rows = 0;
+    Terminal_Size(&terminal_columns, &terminal_rows);
+    if (!Set_Program_Modes()) Terminal_Fails("cannot set the terminal's modes");
     terminal_active = 1;
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    set_escdelay(25);
-    Define_Key_Variants();
-    colour_mode = Find_Colour_Mode();
-    mouse_on = mousemask(mouse_events, nullptr) != 0;
-    mouseinterval(0);
-    wrefresh(stdscr);
-    Mouse_Modes_On();
-    // xterm sends Alt+key as Escape and the key; its own setting comes back at the end.
-    Send_To_Terminal("\033[?1036s\033[?1036h");
     const char* cursor_mode = std::getenv("VX_CURSOR");
     cursor_on_item = cursor_mode && std::strcmp(cursor_mode, "item") == 0;
-    cursor_visibility = -1;
-    Build_Glyph_Cells(Machine_Code_Page());
-    shown_cells.clear();
-    pending_count = 0;
+    input_count = 0;
     buttons_held = 0;
     known_minute = -1;
-    // The geometry at start-up; every resize is reported to the machine.
-    int screen_rows = 0, screen_columns = 0;
-    getmaxyx(stdscr, screen_rows, screen_columns);
-    *columns = static_cast<std::uint8_t>(std::clamp(screen_columns, 1, 255));
-    *rows = static_cast<std::uint8_t>(std::clamp(screen_rows, 1, 255));
+    screen_sent = 0;
+    // Sent with the first frame, in the same write.
+    output = Start_Sequence();
+    Forget_Screen(terminal_columns, terminal_rows);
+    *columns = static_cast<std::uint8_t>(std::min(terminal_columns, largest_side));
+    *rows = static_cast<std::uint8_t>(std::min(terminal_rows, largest_side));
     *mode = colour_mode == MONOCHROME ? 7 : 3;
-    Posix_Connections(&machine_connections);
+    // The login and its groups are looked up when a script first asks.
+    Machine_Use_Local_Login();
 }
 
 void Terminal_Poll(bool wait) {
-    if (!screen) return;
+    if (!terminal_active) return;
     Answer_Signals();
     Read_Available();
-    if (wait && pending_count == 0) {
-        Terminal_Show();
-        Wait_For_Input();
-    }
-    Take_Pending();
+    if (Take_Input() || !wait) return;
+    Terminal_Show();
+    Wait_For_Input();
 }
 
 void Terminal_Clock(Clock_Reading* now) {
@@ -592,21 +571,11 @@ void Terminal_Clock(Clock_Reading* now) {
 }
 
 void Terminal_Close() {
-    if (!screen) return;
-    if (mouse_on) {
-        Send_To_Terminal("\033[?1003l\033[?1006l");
-        mousemask(0, nullptr);
-    }
-    curs_set(1);
-    endwin();
-    Write_All(tty_fd, alt_mode_back, sizeof alt_mode_back - 1);
-    delscreen(screen);
-    screen = nullptr;
-    if (termios_found) tcsetattr(tty_fd, TCSANOW, &found_termios);
+    if (!terminal_active) return;
+    output.clear();
+    Restore_Terminal_Now();
     terminal_active = 0;
-    std::fclose(tty_in);
-    std::fclose(tty_out);
-    tty_in = tty_out = nullptr;
+    close(tty_fd);
     tty_fd = -1;
 }
 

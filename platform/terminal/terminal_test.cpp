@@ -105,8 +105,12 @@ void Draw_Test_Screen() {
 void Standard_Program() {
     Machine_Start(CODE_PAGE_437, &terminal_device);
     Platform_Mouse_Reset();
-    Report("start %d %d mode %d net %d", Machine_Columns(), Machine_Rows(), Platform_Video_Mode(),
-           static_cast<int>(machine_connections.size()));
+    // The login is looked up only when the network client is first asked.
+    const int looked_up_at_start = static_cast<int>(machine_connections.size());
+    std::uint16_t connection = 0;
+    const int connected = NWGetDefaultConnectionID(&connection) == 0 ? 1 : 0;
+    Report("start %d %d mode %d net %d (at start %d)", Machine_Columns(), Machine_Rows(),
+           Platform_Video_Mode(), connected, looked_up_at_start);
     Draw_Test_Screen();
     Serve_Input();
     Platform_Finish(0);
@@ -259,6 +263,12 @@ public:
         ioctl(master, TIOCSWINSZ, &size);
     }
 
+    // The terminal goes away: the master side closes.
+    void Hang_Up() {
+        close(master);
+        master = -1;
+    }
+
     // Forgets what the terminal shows, as a terminal that lost its contents.
     void Blank() { vterm_screen_reset(screen, 1); }
 
@@ -354,7 +364,7 @@ int Index_Of(const VTermColor& colour) { return VTERM_COLOR_IS_INDEXED(&colour) 
 TEST(Terminal_Device, ShowsTheCellsThroughTheCodePageInSixteenColours) {
     Pty_Terminal terminal(80, 25);
     terminal.Start({});
-    ASSERT_TRUE(terminal.Wait_For_Report("start 80 25 mode 3 net 1"));
+    ASSERT_TRUE(terminal.Wait_For_Report("start 80 25 mode 3 net 1 (at start 0)"));
     ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << terminal.Screen();
     EXPECT_TRUE(terminal.alternate_screen);
     EXPECT_EQ(terminal.Row(0).substr(0, 14), "Hello ☺⌂ x");
@@ -436,7 +446,7 @@ TEST(Terminal_Device, KeysArriveAsBiosCodes) {
         EXPECT_EQ(terminal.Next_Report(), std::string("key ") + c.reports)
             << "typed " << ::testing::PrintToString(c.typed);
     }
-    // Escape alone arrives at once, not after the usual second of curses.
+    // Escape alone arrives within the short wait for the rest of a sequence.
     auto typed = Clock::now();
     terminal.Type("\x1b");
     EXPECT_EQ(terminal.Next_Report(), "key 1B 00");
@@ -463,7 +473,8 @@ TEST(Terminal_Device, KeysOfOtherTerminalsArriveAsBiosCodes) {
           {"\x1b[1~", "00 47"},
           {"\x1b[4~", "00 4F"},
           {"\x1b[A", "00 48"},
-          {"\x1b[25~", "00 54"}}},
+          {"\x1b[23~", "00 54"},
+          {"\x1b[25~", "00 56"}}},
         {"screen",
          {{"\x1bOA", "00 48"},
           {"\x1b[1;5D", "00 73"},
@@ -473,7 +484,12 @@ TEST(Terminal_Device, KeysOfOtherTerminalsArriveAsBiosCodes) {
         {"tmux-256color",
          {{"\x1b[1;5D", "00 73"}, {"\x1b[1~", "00 47"}, {"\x1b[4~", "00 4F"}, {"\x1b[1;3A", "00 98"}}},
         {"rxvt-unicode",
-         {{"\x1b[7~", "00 47"}, {"\x1bOd", "00 73"}, {"\x1b[11~", "00 3B"}, {"\x1b[8~", "00 4F"}}},
+         {{"\x1b[7~", "00 47"},
+          {"\x1bOd", "00 73"},
+          {"\x1b[11~", "00 3B"},
+          {"\x1b[8~", "00 4F"},
+          {"\x1b[23~", "00 54"},
+          {"\x1b[2$", "00 52"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term);
@@ -612,7 +628,8 @@ TEST(Terminal_Device, LeavesTheTerminalAsFoundOnSignals) {
     struct Case {
         int signal_number;
         bool ends_with_code;  // else the signal's own default action
-    } cases[] = {{SIGTERM, true}, {SIGHUP, true}, {SIGSEGV, false}, {SIGABRT, false}};
+    } cases[] = {{SIGTERM, true}, {SIGHUP, true},   {SIGUSR1, true},
+                 {SIGALRM, true}, {SIGSEGV, false}, {SIGABRT, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal_number));
         Pty_Terminal terminal(80, 25);
@@ -698,45 +715,139 @@ TEST(Terminal_Device, InterruptKeysAreIgnoredAndAStopGivesTheTerminalBack) {
     terminal.Expect_Restored();
 }
 
-TEST(Terminal_Device, WithoutAUsableTerminalTheProgramEndsWithAReport) {
-    // An unknown terminal type.
-    {
+TEST(Terminal_Device, KindsWithoutADescriptionOfTheirOwnTakeTheirFamilys) {
+    for (const char* kind : {"xterm-foo-256color", "screen-256color-x", "tmux-nosuch"}) {
+        SCOPED_TRACE(kind);
         Pty_Terminal terminal(80, 25);
-        terminal.Start({{"TERM", "no-such-terminal"}});
+        terminal.Start({{"TERM", kind}});
+        ASSERT_TRUE(terminal.Wait_For_Report("start 80 25 mode 3"));
+        EXPECT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << terminal.Screen();
+        terminal.Type("q");
+        EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+        terminal.Expect_Restored();
+    }
+}
+
+TEST(Terminal_Device, AKindThatCannotBeUsedEndsBeforeAnythingIsDrawn) {
+    const struct {
+        const char* term;
+        const char* report;
+    } cases[] = {
+        {"no-such-terminal", "vorlix: the terminal type \"no-such-terminal\" (TERM) is not known\r\n"},
+        {"dumb", "vorlix: the terminal type \"dumb\" (TERM) cannot move the cursor\r\n"},
+        {"", "vorlix: the terminal type (TERM) is not set\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        Pty_Terminal terminal(80, 25);
+        terminal.Start({{"TERM", c.term}});
         int status = terminal.Wait_For_Exit();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_NE(terminal.output.find("the terminal type (TERM) is not known"), std::string::npos)
-            << terminal.output;
+        EXPECT_EQ(terminal.output, c.report) << "the report alone, on a terminal left as it was";
+        EXPECT_TRUE(terminal.Line_Mode());
     }
-    // No controlling terminal at all.
-    int errors[2];
-    ASSERT_EQ(pipe(errors), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+}
+
+// The program in a session of its own, as su -c starts it: no controlling
+// terminal, standard input still the terminal (or not).
+void Program_Without_Controlling_Terminal(bool input_is_terminal) {
+    pid_t program = fork();
+    if (program == 0) {
         setsid();
-        dup2(errors[1], STDERR_FILENO);
+        if (!input_is_terminal) {
+            int null_input = open("/dev/null", O_RDONLY);
+            dup2(null_input, STDIN_FILENO);
+        }
         int code = 0;
         try {
-            Machine_Start(CODE_PAGE_437, &terminal_device);
+            Standard_Program();
         } catch (const Process_End& end) {
             code = Platform_Finish(end.code);
         }
         _exit(code);
     }
-    close(errors[1]);
-    std::string report;
-    char buffer[256];
-    ssize_t got;
-    while ((got = read(errors[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, static_cast<std::size_t>(got));
-    close(errors[0]);
+    signal(SIGHUP, SIG_IGN);  // the terminal's own hang-up, for this session leader
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    waitpid(program, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+TEST(Terminal_Device, WithoutAControllingTerminalStandardInputIsTheTerminal) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({}, [] { Program_Without_Controlling_Terminal(true); });
+    ASSERT_TRUE(terminal.Wait_For_Report("start 80 25 mode 3"));
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << terminal.Screen();
+    ASSERT_TRUE(terminal.Wait_For_Report("mouse"));
+    terminal.Type("\x1b[B");
+    EXPECT_EQ(terminal.Next_Report(), "key 00 50");
+    // No SIGWINCH reaches a program outside the terminal's session: the
+    // size is read again when it wakes up.
+    terminal.Blank();
+    terminal.Resize(90, 28);
+    terminal.Type("a");
+    EXPECT_EQ(terminal.Next_Report(), "key 61 00");
+    EXPECT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << "repainted at the new size\n"
+                                                            << terminal.Screen();
+    terminal.Type("q");
+    EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+    terminal.Expect_Restored();
+}
+
+TEST(Terminal_Device, WithoutAnyTerminalTheProgramEndsWithAReport) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({{"VXNET", "none"}}, [] {
+        int errors[2];
+        if (pipe(errors) != 0) _exit(90);
+        pid_t program = fork();
+        if (program == 0) {
+            dup2(errors[1], STDERR_FILENO);
+            Program_Without_Controlling_Terminal(false);
+        }
+        close(errors[1]);
+        char report[200] = {};
+        ssize_t got = read(errors[0], report, sizeof report - 1);
+        report[std::strcspn(report, "\n")] = 0;
+        int status = 0;
+        waitpid(program, &status, 0);
+        Report("report %s", got > 0 ? report : "");
+        Report("status %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    });
+    EXPECT_EQ(terminal.Next_Report(),
+              "report vorlix: cannot open the terminal (/dev/tty), and standard input is not a terminal");
+    EXPECT_EQ(terminal.Next_Report(), "status 1");
+}
+
+TEST(Terminal_Device, HangUpWithoutAControllingTerminalEndsTheProgram) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({}, [] { Program_Without_Controlling_Terminal(true); });
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line"));
+    terminal.Hang_Up();
+    int status = terminal.Wait_For_Exit();
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(report, "vorlix: cannot open the terminal (/dev/tty)\n");
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+}
+
+TEST(Terminal_Device, SizesBeyondTheScreensAreBounded) {
+    const struct {
+        unsigned short columns, rows;
+        const char* start;
+    } cases[] = {
+        {65535, 65535, "start 255 255 "}, {0, 0, "start 80 24 "},  // xterm-256color's own lines and cols
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        Pty_Terminal terminal(80, 25);
+        const unsigned short columns = c.columns, rows = c.rows;
+        terminal.Start({}, [columns, rows] {
+            winsize size{};
+            size.ws_col = columns;
+            size.ws_row = rows;
+            ioctl(STDIN_FILENO, TIOCSWINSZ, &size);
+            Standard_Program();
+        });
+        EXPECT_TRUE(terminal.Wait_For_Report(c.start));
+    }
 }
 
 TEST(Terminal_Device, ClosingTwiceIsHarmless) {

@@ -134,6 +134,7 @@ void Terminal::Start_Program(const std::string& path, const std::vector<std::str
                                  "VORLIX",        "t",         "T",           "COLUMNS",   "LINES",
                                  "TMUX",          "STY",       "MAKELEVEL",   "MAKEFLAGS", "MFLAGS"})
             unsetenv(name);
+        unsetenv("VX_RECORD");
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
         std::vector<char*> args;
@@ -158,81 +159,13 @@ void Terminal::Pump(std::chrono::milliseconds wait) {
         if (got <= 0) break;
         got_any = true;
         output.append(buffer, static_cast<size_t>(got));
-        std::string shown = Expand_Repeats(buffer, static_cast<size_t>(got));
-        vterm_input_write(vt, shown.data(), shown.size());
+        vterm_input_write(vt, buffer, static_cast<size_t>(got));
         last_output = std::chrono::steady_clock::now();
     }
     // Every process of the terminal has gone: poll answers at once from now
     // on, so the callers' loops must not spin.
     if (!got_any && (fd.revents & (POLLHUP | POLLERR)))
         std::this_thread::sleep_for(std::min(wait, std::chrono::milliseconds(10)));
-}
-
-std::string Terminal::Expand_Repeats(const char* bytes, size_t length) {
-    std::string out;
-    for (size_t i = 0; i < length; ++i) {
-        const char byte = bytes[i];
-        const unsigned char code = static_cast<unsigned char>(byte);
-        switch (parse_state) {
-            case GROUND:
-                if (byte == '\x1b') {
-                    parse_state = ESCAPE;
-                    sequence_held.assign(1, byte);
-                    continue;
-                }
-                out.push_back(byte);
-                if (utf8_left > 0 && (code & 0xC0) == 0x80) {
-                    last_graphic.push_back(byte);
-                    --utf8_left;
-                } else if (code >= 0x20 && code != 0x7F) {
-                    last_graphic.assign(1, byte);
-                    utf8_left = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
-                }
-                continue;
-            case ESCAPE:
-                sequence_held.push_back(byte);
-                if (byte == '[') {
-                    parse_state = CONTROL_SEQUENCE;
-                } else if (byte == '(' || byte == ')' || byte == '*' || byte == '+') {
-                    parse_state = CHARSET;
-                } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^') {
-                    parse_state = STRING;
-                } else {
-                    out += sequence_held;
-                    parse_state = GROUND;
-                }
-                continue;
-            case CHARSET:
-                sequence_held.push_back(byte);
-                out += sequence_held;
-                parse_state = GROUND;
-                continue;
-            case STRING:
-            case STRING_ESCAPE:
-                sequence_held.push_back(byte);
-                if (byte == '\a' || (parse_state == STRING_ESCAPE && byte == '\\')) {
-                    out += sequence_held;
-                    parse_state = GROUND;
-                } else {
-                    parse_state = byte == '\x1b' ? STRING_ESCAPE : STRING;
-                }
-                continue;
-            case CONTROL_SEQUENCE:
-                sequence_held.push_back(byte);
-                if (code < 0x40 || code > 0x7E) continue;
-                parse_state = GROUND;
-                // CSI Pn b: the last character, Pn times (at least once).
-                if (byte == 'b' &&
-                    sequence_held.find_first_not_of("0123456789", 2) == sequence_held.size() - 1) {
-                    int count = sequence_held.size() > 3 ? std::atoi(sequence_held.c_str() + 2) : 1;
-                    for (int k = 0; k < std::max(count, 1); ++k) out += last_graphic;
-                } else {
-                    out += sequence_held;
-                }
-                continue;
-        }
-    }
-    return out;
 }
 
 bool Terminal::Wait_For(const std::string& text, std::chrono::milliseconds limit) {
@@ -271,6 +204,15 @@ int Terminal::Wait_For_Exit(std::chrono::milliseconds limit) {
         }
     }
     return -1;
+}
+
+void Terminal::Write_Input(const std::string& bytes) { Write_All(master, bytes.data(), bytes.size()); }
+
+void Terminal::Write_From_Elsewhere(const std::string& bytes) {
+    int other = open(ptsname(master), O_WRONLY | O_NOCTTY);
+    if (other < 0) return;
+    Write_All(other, bytes.data(), bytes.size());
+    close(other);
 }
 
 void Terminal::Type(const std::string& bytes) {

@@ -54,6 +54,10 @@ public:
     int Wait_For_Exit(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
     void Type(const std::string& bytes);   // raw bytes as the keyboard sends them
+    // Typed bytes, without reading what the program writes.
+    void Write_Input(const std::string& bytes);
+    // Bytes another program writes to the terminal (a background job).
+    void Write_From_Elsewhere(const std::string& bytes);
     void Mouse_Move(int column, int row);  // SGR motion report
     void Mouse_Click(int column, int row, int button = 0);
     void Resize(int columns, int rows);
@@ -87,12 +91,6 @@ public:
 
 private:
     void Pump(std::chrono::milliseconds wait);
-    // libvterm 0.1.4 leaves the cursor in the pending-wrap state after a
-    // repeat (CSI n b) that ends one column before the margin, so the next
-    // character lands on the next row; xterm does not. Curses repeats
-    // characters with it on xterm, so the harness writes the repeated
-    // characters out itself.
-    std::string Expand_Repeats(const char* bytes, size_t length);
 
     int columns, rows;
     int master = -1;
@@ -104,10 +102,6 @@ private:
     bool alternate_screen = false;
     int mouse_mode = 0;
     std::string output;
-    enum { GROUND, ESCAPE, CONTROL_SEQUENCE, CHARSET, STRING, STRING_ESCAPE } parse_state = GROUND;
-    std::string sequence_held;  // an escape sequence not yet complete
-    std::string last_graphic;   // the last character shown, as bytes
-    int utf8_left = 0;          // continuation bytes of that character still to come
     // Where libvterm's answers go: the program, or a probe of the harness.
     std::string* answer_capture = nullptr;
     std::chrono::steady_clock::time_point last_output;

@@ -15,7 +15,9 @@ Terminal& Menu_Test::Launch(const std::string& script, const std::map<std::strin
     // nothing is left behind even when a test kills it.
     std::map<std::string, std::string> added = {{"VORLIX", Program_Path()}, {"TMPDIR", dir.Path()}};
     for (const auto& [name, value] : environment) added[name] = value;
-    std::vector<std::string> argv = {Launcher_Path(), script};
+    std::vector<std::string> argv = launched_through;
+    argv.push_back(Launcher_Path());
+    argv.push_back(script);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     terminal->Start(argv, added, working_directory.empty() ? dir.Path() : working_directory);
     return *terminal;

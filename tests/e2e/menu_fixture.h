@@ -64,5 +64,7 @@ protected:
     Temp_Dir dir;
     // Where the launcher starts: the test's directory unless set.
     std::string working_directory;
+    // A command the launcher is started through (setsid, as su -c does).
+    std::vector<std::string> launched_through;
     std::unique_ptr<Terminal> terminal;
 };

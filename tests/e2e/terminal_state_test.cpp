@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "tests/e2e/menu_fixture.h"
 
@@ -107,6 +109,14 @@ TEST_F(Terminal_State, ATerminalTooSmallForTheFirstMenuIsWaitedForUntilItGrows) 
     EXPECT_TRUE(Terminal_Restored());
 }
 
+// A process's state letter (R, S, T, ...), or 0 when it is gone.
+char Process_State(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t end = text.rfind(')');
+    return end == std::string::npos || end + 2 >= text.size() ? 0 : text[end + 2];
+}
+
 // The menu program under the launcher: the launcher's only child.
 pid_t Menu_Program(pid_t launcher) {
     std::ifstream children("/proc/" + std::to_string(launcher) + "/task/" + std::to_string(launcher) +
@@ -147,6 +157,102 @@ TEST_F(Terminal_State, TermAndHangUpRestoreTheTerminal) {
         EXPECT_TRUE(Terminal_Restored());
         EXPECT_FALSE(terminal->Wait_For("Second", std::chrono::milliseconds(0)));
     }
+}
+
+TEST_F(Terminal_State, CtrlLRepaintsWhatABackgroundJobWroteOver) {
+    Launch(Write(small_script));
+    ASSERT_TRUE(Shows("Second"));
+    ASSERT_TRUE(terminal->Wait_Until_Quiet());
+    const std::string before = terminal->Screen_Text();
+    terminal->Write_From_Elsewhere("\x1b[8;12Hjob output\r\nmore of it");
+    ASSERT_TRUE(Shows("job output"));
+    ASSERT_TRUE(terminal->Wait_Until_Quiet());
+    EXPECT_TRUE(terminal->Wait_For("more of it", std::chrono::milliseconds(0)))
+        << "no key repaints on its own";
+    terminal->Type("\x0c");
+    ASSERT_TRUE(terminal->Wait_Until([&] { return terminal->Screen_Text() == before; }))
+        << "every cell as it was";
+    terminal->Type(key::down);
+    ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background))
+        << "Ctrl-L is no key of the menu";
+}
+
+TEST_F(Terminal_State, TermEndsTheProgramAtOnceWhileTheTerminalDoesNotRead) {
+    Launch(Write(small_script));
+    ASSERT_TRUE(Shows("Second"));
+    ASSERT_TRUE(terminal->Wait_Until_Quiet());
+    // The terminal stops reading: repaints pile up until the program's
+    // writes block.
+    for (int i = 0; i < 200; ++i) terminal->Write_Input("\x0c");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pid_t program = Menu_Program(terminal->Child());
+    ASSERT_GT(program, 0);
+    // /proc/PID/syscall names the call the process waits in: a write (1),
+    // or the poll (7) on the terminal alone (one descriptor) that waits for
+    // it to take more; waiting for input polls two.
+    std::ifstream waiting_in("/proc/" + std::to_string(program) + "/syscall");
+    std::string call, descriptors, count;
+    waiting_in >> call >> descriptors >> count;
+    EXPECT_TRUE(call == "1" || (call == "7" && count == "0x1"))
+        << "the program waits for the terminal to take its output: " << call << " " << count;
+    const auto sent = std::chrono::steady_clock::now();
+    kill(program, SIGTERM);
+    auto Ended = [&] {
+        char state = Process_State(program);
+        return state == 0 || state == 'Z';
+    };
+    while (!Ended() && std::chrono::steady_clock::now() - sent < std::chrono::seconds(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(Ended());
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1)) << "the last writes gave up";
+    EXPECT_TRUE(terminal->Line_Mode_Restored()) << "the modes come back without waiting for the output";
+    // Once the terminal reads again, the launcher passes the signal on.
+    EXPECT_EQ(Launcher_Exit(), 143);
+}
+
+TEST_F(Terminal_State, AStopGivesTheTerminalBackAndContinuingRepaints) {
+    // A shell with job control runs the launcher as a job, so that a stop
+    // really stops the program.
+    launched_through = {"bash", "-c", "set -m; \"$0\" \"$@\"; exit $?"};
+    Launch(Write(small_script));
+    ASSERT_TRUE(Shows("Second"));
+    ASSERT_TRUE(terminal->Wait_Until_Quiet());
+    const std::string before = terminal->Screen_Text();
+    pid_t program = Menu_Program(Menu_Program(terminal->Child()));
+    ASSERT_GT(program, 0);
+    kill(program, SIGTSTP);
+    EXPECT_TRUE(Terminal_Restored());
+    EXPECT_TRUE(terminal->Wait_Until([&] { return Process_State(program) == 'T'; })) << "stopped";
+    kill(program, SIGCONT);
+    ASSERT_TRUE(
+        terminal->Wait_Until([&] { return terminal->Alternate_Screen() && terminal->Mouse_Mode() == 3; }))
+        << "the modes come back";
+    ASSERT_TRUE(terminal->Wait_Until([&] { return terminal->Screen_Text() == before; })) << "repainted";
+    EXPECT_FALSE(terminal->Line_Mode_Restored());
+    terminal->Type(key::down);
+    ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background));
+    terminal->Type(key::enter);
+    EXPECT_EQ(Launcher_Exit(), 0);
+    EXPECT_TRUE(Terminal_Restored());
+}
+
+// Started as a background job, the program waits (stopped, as a shell
+// expects of a job that wants the terminal) until it is brought to the
+// foreground, and only then takes the terminal.
+TEST_F(Terminal_State, ABackgroundJobTakesTheTerminalOnlyInTheForeground) {
+    launched_through = {"bash", "-c", "set -m; \"$0\" \"$@\" & sleep 1; fg %1 >/dev/null; exit $?"};
+    Launch(Write(small_script));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(terminal->Wait_Until_Quiet());
+    EXPECT_FALSE(terminal->Alternate_Screen()) << "nothing drawn from the background";
+    EXPECT_TRUE(terminal->Line_Mode_Restored()) << "the modes untouched from the background";
+    ASSERT_TRUE(Shows("Second")) << "drawn once in the foreground";
+    EXPECT_TRUE(terminal->Alternate_Screen());
+    terminal->Type(key::down);
+    ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background));
+    terminal->Type(key::enter);
+    EXPECT_EQ(Launcher_Exit(), 0);
+    EXPECT_TRUE(Terminal_Restored());
 }
 
 }  // namespace

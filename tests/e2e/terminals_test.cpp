@@ -2,6 +2,7 @@
 // screen and tmux send, and the cursor kept on the selected item for screen
 // readers.
 #include <algorithm>
+#include <sstream>
 
 #include "tests/e2e/menu_fixture.h"
 
@@ -166,6 +167,88 @@ TEST_F(Terminals, CursorOnTheSelectedItemWhenAskedFor) {
     terminal->Type(key::escape);
     ASSERT_TRUE(Gone("Beta"));
     EXPECT_TRUE(Cursor_At(main_left + 1, main_top + 4)) << "back on the parent's selected item";
+}
+
+// A box pushed against the right edge draws its frame in the last column;
+// the cursor waits there to wrap, and nothing may land on the next row.
+TEST_F(Terminals, ABoxWhoseRightEdgeIsTheScreensLastColumn) {
+    Launch(Write("%Main,10,5\nOpen\n #display,75,8\n \"At the edge\"\n #exit\n"));
+    ASSERT_TRUE(Shows("Open"));
+    ASSERT_TRUE(terminal->Wait_Until_Quiet());
+    const std::string before = terminal->Screen_Text();
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Shows("At the edge"));
+    ASSERT_TRUE(terminal->Wait_Until_Quiet());
+    int column = 0, row = 0;
+    ASSERT_TRUE(terminal->Find("At the edge", &column, &row));
+    EXPECT_EQ(terminal->Cell(79, row - 1).glyph, "┐");
+    EXPECT_EQ(terminal->Cell(79, row).glyph, "│");
+    EXPECT_EQ(terminal->Cell(79, row + 1).glyph, "┘");
+    EXPECT_EQ(terminal->Cell(column - 2, row).glyph, "│");
+    // Every row outside the box as it was: nothing wrapped or scrolled.
+    std::istringstream was(before), now(terminal->Screen_Text());
+    std::string line_before, line_now;
+    for (int r = 0; std::getline(was, line_before) && std::getline(now, line_now); ++r) {
+        if (r < row - 1 || r > row + 2) {
+            EXPECT_EQ(line_now, line_before) << "row " << r;
+        }
+    }
+    terminal->Type(key::enter);
+    EXPECT_EQ(Launcher_Exit(), 0);
+}
+
+// As su USER -c starts it: a session of its own, no controlling terminal,
+// standard input still the terminal.
+TEST_F(Terminals, WithoutAControllingTerminalTheMenuWorksOnStandardInput) {
+    launched_through = {"setsid", "-w"};
+    Launch(Write(key_script));
+    ASSERT_TRUE(Shows("Third"));
+    ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 3, bar_background));
+    terminal->Type(key::down);
+    ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background));
+    terminal->Type(key::f1);
+    ASSERT_TRUE(Shows("F1 pressed"));
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Gone("F1 pressed"));
+    terminal->Type(key::enter);
+    EXPECT_EQ(Launcher_Exit(), 0);
+    EXPECT_TRUE(Terminal_Restored());
+}
+
+TEST_F(Terminals, AKindKnownOnlyByItsFamilyGetsTheFamilysDescription) {
+    for (const char* term : {"xterm-foo-256color", "screen-256color-x"}) {
+        SCOPED_TRACE(std::string("TERM=") + term);
+        Launch(Write(key_script), {{"TERM", term}});
+        ASSERT_TRUE(Shows("Third"));
+        ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 3, bar_background));
+        EXPECT_EQ(terminal->Cell(main_left, main_top).glyph, "╔");
+        terminal->Type("\x1b[B");
+        ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background));
+        terminal->Type(key::enter);
+        EXPECT_EQ(Launcher_Exit(), 0);
+        EXPECT_TRUE(Terminal_Restored());
+        terminal.reset();
+    }
+}
+
+TEST_F(Terminals, AKindThatCannotBeUsedIsNamedAndNothingIsDrawn) {
+    const struct {
+        const char* term;
+        const char* report;
+    } cases[] = {
+        {"no-such-kind", "vorlix: the terminal type \"no-such-kind\" (TERM) is not known"},
+        {"dumb", "vorlix: the terminal type \"dumb\" (TERM) cannot move the cursor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("TERM=") + c.term);
+        Launch(Write(key_script), {{"TERM", c.term}});
+        EXPECT_EQ(Launcher_Exit(), 1);
+        EXPECT_TRUE(Shows(c.report));
+        EXPECT_EQ(terminal->Output().find("\x1b["), std::string::npos)
+            << "no sequence reached the terminal: " << ::testing::PrintToString(terminal->Output());
+        EXPECT_TRUE(terminal->Line_Mode_Restored());
+        terminal.reset();
+    }
 }
 
 }  // namespace

@@ -58,11 +58,10 @@ void Fake_Poll(bool wait) {
 
 void Fake_Read_Clock(Clock_Reading* now) { *now = fake_clock; }
 
-bool Fake_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster, std::uint16_t* free_clusters,
-                     std::uint16_t* bytes_per_sector) {
+bool Fake_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes) {
     auto found = fake_disks.find(drive);
     if (found == fake_disks.end()) return false;
-    Posix_Space_To_Query(found->second, sectors_per_cluster, free_clusters, bytes_per_sector);
+    *free_bytes = found->second;
     return true;
 }
 

@@ -1,0 +1,137 @@
+// The terminal's description, through libtinfo alone: setupterm once,
+// then the strings, numbers and flags the output path needs.
+#include "platform/terminal/terminfo.h"
+
+// term.h defines a macro for every capability; only the functions are used.
+#include <term.h>
+#undef lines
+#undef columns
+
+#include <cstring>
+
+namespace {
+
+// A string capability, without the padding ($<5>) that only hardware
+// terminals ever needed; empty where the terminal has none.
+std::string String_Capability(const char* name) {
+    const char* value = tigetstr(name);
+    if (!value || value == reinterpret_cast<char*>(-1)) return "";
+    std::string text;
+    for (const char* c = value; *c; ++c) {
+        if (c[0] == '$' && c[1] == '<') {
+            if (const char* end = std::strchr(c, '>')) {
+                c = end;
+                continue;
+            }
+        }
+        text.push_back(*c);
+    }
+    return text;
+}
+
+int Number_Capability(const char* name) {
+    int value = tigetnum(name);
+    return value < 0 ? 0 : value;
+}
+
+bool Flag_Capability(const char* name) { return tigetflag(name) > 0; }
+
+// A colour part of the name: the part a family keeps when a part before it
+// is dropped.
+bool Colour_Suffix(const std::string& part) {
+    return part == "256color" || part == "16color" || part == "88color" || part == "color" ||
+           part == "direct";
+}
+
+// sgr0 without the leaving of the line-drawing set, when it holds it at
+// its start or end.
+std::string Reset_Of(const std::string& sgr0, const std::string& rmacs) {
+    if (rmacs.empty() || sgr0.size() <= rmacs.size()) return sgr0;
+    if (sgr0.compare(0, rmacs.size(), rmacs) == 0) return sgr0.substr(rmacs.size());
+    if (sgr0.compare(sgr0.size() - rmacs.size(), rmacs.size(), rmacs) == 0)
+        return sgr0.substr(0, sgr0.size() - rmacs.size());
+    return sgr0;
+}
+
+void Read_Capabilities(Terminal_Caps* caps) {
+    *caps = Terminal_Caps{};
+    struct Named {
+        std::string* field;
+        const char* name;
+    } strings[] = {
+        {&caps->cup, "cup"},     {&caps->hpa, "hpa"},     {&caps->vpa, "vpa"},     {&caps->cuf, "cuf"},
+        {&caps->cub, "cub"},     {&caps->cud, "cud"},     {&caps->cuu, "cuu"},     {&caps->cuf1, "cuf1"},
+        {&caps->cub1, "cub1"},   {&caps->cud1, "cud1"},   {&caps->cuu1, "cuu1"},   {&caps->cr, "cr"},
+        {&caps->home, "home"},   {&caps->sgr0, "sgr0"},   {&caps->bold, "bold"},   {&caps->blink, "blink"},
+        {&caps->rev, "rev"},     {&caps->smul, "smul"},   {&caps->dim, "dim"},     {&caps->smacs, "smacs"},
+        {&caps->rmacs, "rmacs"}, {&caps->enacs, "enacs"}, {&caps->civis, "civis"}, {&caps->cnorm, "cnorm"},
+        {&caps->clear, "clear"}, {&caps->smcup, "smcup"}, {&caps->rmcup, "rmcup"}, {&caps->smkx, "smkx"},
+        {&caps->rmkx, "rmkx"},   {&caps->smam, "smam"},   {&caps->rmam, "rmam"},
+    };
+    for (const Named& named : strings) *named.field = String_Capability(named.name);
+    caps->reset = Reset_Of(caps->sgr0, caps->rmacs);
+    caps->colours = Number_Capability("colors");
+    caps->ncv = Number_Capability("ncv");
+    caps->lines = Number_Capability("lines");
+    caps->columns = Number_Capability("cols");
+    caps->auto_margins = Flag_Capability("am");
+    caps->wrap_glitch = Flag_Capability("xenl");
+    caps->mouse = !String_Capability("kmous").empty();
+    const std::string setaf = String_Capability("setaf"), setab = String_Capability("setab");
+    for (int colour = 0; colour < terminfo_colours && colour < caps->colours; ++colour) {
+        if (!setaf.empty()) caps->foreground[colour] = Terminfo_Format(setaf, colour);
+        if (!setab.empty()) caps->background[colour] = Terminfo_Format(setab, colour);
+    }
+    if (setaf.empty() || setab.empty()) caps->colours = 0;
+    const std::string acsc = String_Capability("acsc");
+    for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+        auto letter = static_cast<unsigned char>(acsc[i]);
+        if (letter < 128) caps->line_drawing[letter] = acsc[i + 1];
+    }
+}
+
+}  // namespace
+
+std::string Terminfo_Format(const std::string& format, int first, int second) {
+    const char* filled = tiparm(format.c_str(), first, second);
+    return filled ? filled : "";
+}
+
+int Terminal_Kind_Fallbacks(const std::string& kind, std::string* kinds, int room) {
+    int count = 0;
+    std::string name = kind;
+    while (!name.empty() && count < room) {
+        kinds[count++] = name;
+        std::size_t last = name.rfind('-');
+        if (last == std::string::npos || last == 0) break;
+        std::size_t before = last > 0 ? name.rfind('-', last - 1) : std::string::npos;
+        if (Colour_Suffix(name.substr(last + 1)) && before != std::string::npos && before > 0)
+            name.erase(before, last - before);  // xterm-foo-256color: xterm-256color
+        else
+            name.erase(last);
+    }
+    // Any kind of 256 colours speaks as xterm's does.
+    const std::string colours_256 = "-256color";
+    const bool ends_256 =
+        kind.size() > colours_256.size() &&
+        kind.compare(kind.size() - colours_256.size(), colours_256.size(), colours_256) == 0;
+    if (ends_256 && count < room && kinds[count - 1] != "xterm-256color" && kinds[count - 1] != "xterm")
+        kinds[count++] = "xterm-256color";
+    return count;
+}
+
+Terminfo_Result Terminfo_Load(const std::string& kind, int fd, Terminal_Caps* caps, std::string* loaded) {
+    constexpr int most_kinds = 8;
+    std::string kinds[most_kinds];
+    const int count = Terminal_Kind_Fallbacks(kind, kinds, most_kinds);
+    for (int i = 0; i < count; ++i) {
+        int error = 0;
+        if (setupterm(kinds[i].c_str(), fd, &error) != 0) continue;
+        *loaded = kinds[i];
+        Read_Capabilities(caps);
+        // The description is read; the copy libtinfo keeps is not needed.
+        del_curterm(cur_term);
+        return caps->cup.empty() ? TERMINFO_NO_CURSOR : TERMINFO_LOADED;
+    }
+    return TERMINFO_UNKNOWN;
+}
