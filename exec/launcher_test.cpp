@@ -182,10 +182,16 @@ TEST_F(Launcher_Test, AnItemEndsOnlyItself) {
         EXPECT_EQ(errors.find(directory), std::string::npos) << errors;
         EXPECT_TRUE(Cleaned_Up());
     }
-    // The item's own lines are counted, from 1.
+    // The item's own lines are counted, from 1: the typed values'
+    // assignments that lead the file are not among them.
     Forget_Starts();
     Launch({"0 true|true|nosuchmailer", "1"});
     EXPECT_NE(errors.find("menu.mnu [Step 1]: 3: "), std::string::npos) << errors;
+    Forget_Starts();
+    Launch({"0 VXASK_1='a b'|VXASK_2='it'\\''s'|printf '%s+%s\\n' \"${VXASK_1}\" \"${VXASK_2}\" > typed|nosuchmailer",
+            "1"});
+    EXPECT_EQ(File_Bytes(scratch.File("typed")), "a b+it's\n");
+    EXPECT_NE(errors.find("menu.mnu [Step 1]: 2: "), std::string::npos) << errors;
 }
 
 TEST_F(Launcher_Test, PauseFollowsVXPAUSE) {
