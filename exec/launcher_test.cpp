@@ -239,6 +239,15 @@ TEST_F(Launcher_Test, StateCarriesOverButNotTheLaunchersOwnNames) {
     EXPECT_EQ(Starts(), 4) << "VORLIX kept its value";
 }
 
+// t and VXENV are the program's: the items never see them, and the program
+// has them back at its next start.
+TEST_F(Launcher_Test, ItemsSeeNeitherTNorVXENV) {
+    EXPECT_EQ(Launch({"0 echo \"${t-none} ${VXENV-none}\" > seen", "1"}, "menu.mnu", "VXSTUB_SHOW=VXENV"), 0);
+    EXPECT_EQ(File_Bytes(scratch.File("seen")), "none none\n");
+    EXPECT_NE(Start_Log(2).find("/MENU.BAT "), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(2).find("VXENV=" + Private_Directory() + "/env\n"), std::string::npos) << Log();
+}
+
 // An environment too large to hand to the child whole (one entry of Linux
 // holds 128 KiB, and the variable alone takes almost that): every variable is
 // recorded, and a change still carries over.
