@@ -3,6 +3,14 @@
 // a screen. The peer is the line reader alone on the same file, so the
 // ratio shows what building the tree costs over reading the text; the cost
 // per line against the smallest script shows that loading stays linear.
+//
+// Beside them, in the same run on the same processor: the line reader as
+// it was before files were read whole (one call to the file layer for every
+// byte, through the C library's stream), kept here for the comparison, and
+// Parse of the same script written in UTF-8 with characters beyond ASCII.
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -31,12 +39,70 @@ void Quiet_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode) {
 void Quiet_Show() {}
 void Quiet_Poll(bool) {}
 void Quiet_Clock(Clock_Reading* now) { *now = {9, 0, 1, 1, 5}; }
-bool Quiet_Free_Space(std::uint8_t, std::uint16_t*, std::uint16_t*, std::uint16_t*) { return false; }
+bool Quiet_Free_Space(std::uint8_t, std::uint64_t*) { return false; }
 std::uint8_t Quiet_Equipment() { return 0; }
 void Quiet_Close() {}
 
 const Device quiet_device = {Quiet_Open,       Quiet_Show,      Quiet_Poll, Quiet_Clock,
                              Quiet_Free_Space, Quiet_Equipment, Quiet_Close};
+
+// ---------------------------------------------------------------- the old reader
+
+// A file read one byte per call, CRs dropped, ending at Ctrl-Z. The call is
+// kept out of line, as the call across the platform door was.
+struct Old_File {
+    std::FILE* stream;
+    bool ended;
+};
+
+[[gnu::noinline]] int Old_Read_Char(Old_File* file) {
+    if (file->ended) return -1;
+    for (;;) {
+        int c = getc_unlocked(file->stream);
+        if (c == EOF || c == 0x1A) {
+            file->ended = true;
+            return -1;
+        }
+        if (c != '\r') return c;
+    }
+}
+
+bool Old_At_End(int c) { return c < 0 || c == 0xFF; }
+
+// The line rules, byte by byte as the reader applied them.
+bool Old_Read_Line(char* buffer, Old_File* file) {
+    int length = 0;
+    bool quoted = false;
+    int c = Old_Read_Char(file);
+    if (Old_At_End(c)) return false;
+    while (c != '\n' && !Old_At_End(c)) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ';' && !quoted && allow_comments) {
+            do c = Old_Read_Char(file);
+            while (c != '\n' && !Old_At_End(c));
+            break;
+        }
+        if (c == '\t') c = ' ';
+        bool second_leading_blank = c == ' ' && length == 1 && buffer[0] == ' ';
+        if (!second_leading_blank && length < line_room - 1) buffer[length++] = static_cast<char>(c);
+        c = Old_Read_Char(file);
+    }
+    while (length > 0 && buffer[length - 1] == ' ') --length;
+    buffer[length] = 0;
+    return true;
+}
+
+double Time_Old_Read_Lines(const std::string& name) {
+    auto start = std::chrono::steady_clock::now();
+    Old_File file{std::fopen(name.c_str(), "rb"), false};
+    if (!file.stream) return 0;
+    char line[line_room];
+    while (Old_Read_Line(line, &file)) {
+    }
+    std::fclose(file.stream);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // One menu of a typical script: items with lines, a separator, comments,
 // a submenu line, a run-time conditional, parse-time conditionals (one
@@ -71,15 +137,20 @@ const char* const menu_block[] = {
 };
 constexpr int block_lines = sizeof menu_block / sizeof menu_block[0];
 
-std::string Generate(const std::filesystem::path& directory, int lines) {
-    std::string name = (directory / ("bench-" + std::to_string(lines) + ".mnu")).string();
+// The same menus in UTF-8: each menu's title and first item hold letters
+// beyond ASCII, one of which the code page lacks.
+const char* const utf8_lines[] = {"%%Men\xC3\xBC %d,10,5,1", "Editor \xE2\x80\x93 Gr\xC3\xB6\xC3\x9F" "e ; the first item"};
+
+std::string Generate(const std::filesystem::path& directory, int lines, bool utf8) {
+    std::string name =
+        (directory / ("bench-" + std::to_string(lines) + (utf8 ? "-utf8" : "") + ".mnu")).string();
     std::FILE* file = std::fopen(name.c_str(), "wb");
     if (!file) return "";
     std::fputs("#header message = Bench %USER%\n#default palette 2\n#timer 10\n #display\n \"idle\n", file);
     int written = 5;
     for (int menu = 0; written < lines; ++menu)
         for (int i = 0; i < block_lines && written < lines; ++i, ++written) {
-            std::fprintf(file, menu_block[i], menu);
+            std::fprintf(file, utf8 && i >= 1 && i <= 2 ? utf8_lines[i - 1] : menu_block[i], menu);
             std::fputs("\r\n", file);
         }
     std::fclose(file);
@@ -108,7 +179,18 @@ double Time_Read_Lines(const std::string& name) {
     return Seconds_Since(start);
 }
 
+// Every figure of the run on the processor it started on.
+void Pin_To_One_Processor() {
+    int processor = sched_getcpu();
+    if (processor < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(processor, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
 int Run() {
+    Pin_To_One_Processor();
     Machine_Start(CODE_PAGE_437, &quiet_device);
     Get_Video_Info("");
     char pattern_room[4096];
@@ -120,28 +202,29 @@ int Run() {
     }
     std::filesystem::path directory = pattern_room;
 
-    std::printf("%10s %16s %16s %10s %14s\n", "lines", "Parse lines/s", "Read_Line l/s", "ratio",
-                "ns/line vs 10k");
+    std::printf("%10s %16s %16s %10s %14s %16s %12s %16s\n", "lines", "Parse lines/s", "Read_Line l/s", "ratio",
+                "ns/line vs 10k", "old reader l/s", "new vs old", "Parse UTF-8 l/s");
     double first_cost = 0;
     for (int lines : {10000, 100000, 1000000}) {
-        std::string name = Generate(directory, lines);
-        if (name.empty()) {
+        std::string name = Generate(directory, lines, false);
+        std::string utf8_name = Generate(directory, lines, true);
+        if (name.empty() || utf8_name.empty()) {
             std::fprintf(stderr, "cannot write the script of %d lines\n", lines);
             return 1;
         }
-        // The best of a few runs; the largest once, it speaks for itself.
-        int runs = lines >= 1000000 ? 1 : 3;
-        double parse = 1e9, read = 1e9;
+        // The best of a few runs.
+        int runs = 3;
+        double parse = 1e9, read = 1e9, old_read = 1e9, utf8_parse = 1e9;
         for (int run = 0; run < runs; ++run) {
-            double p = Time_Parse(name);
-            double r = Time_Read_Lines(name);
-            if (p < parse) parse = p;
-            if (r < read) read = r;
+            parse = std::min(parse, Time_Parse(name));
+            read = std::min(read, Time_Read_Lines(name));
+            old_read = std::min(old_read, Time_Old_Read_Lines(name));
+            utf8_parse = std::min(utf8_parse, Time_Parse(utf8_name));
         }
         double cost = parse / lines * 1e9;
         if (first_cost == 0) first_cost = cost;
-        std::printf("%10d %16.0f %16.0f %9.2fx %13.2fx\n", lines, lines / parse, lines / read, parse / read,
-                    cost / first_cost);
+        std::printf("%10d %16.0f %16.0f %9.2fx %13.2fx %16.0f %11.2fx %16.0f\n", lines, lines / parse, lines / read,
+                    parse / read, cost / first_cost, lines / old_read, old_read / read, lines / utf8_parse);
     }
     std::filesystem::remove_all(directory);
     return 0;

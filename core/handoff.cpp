@@ -25,6 +25,8 @@ namespace {
 // The restore reads the path into a buffer of 80 bytes, so a longer value
 // would name another file; such a value is refused at start-up instead.
 constexpr std::size_t path_room = 80;
+// Host text takes up to four bytes for a character of program text.
+constexpr std::size_t host_name_room = path_room * 4;
 constexpr char not_found_mark = static_cast<char>(0xFF);
 constexpr std::uint8_t code_last_special = chosen_via_special_item + special_slots - 1;
 // The launcher names the shell of an item's commands after the item.
@@ -105,11 +107,13 @@ void Restore_Windows() {
     char path[path_room];
     Find_Env_Var("%t%", path, static_cast<std::uint8_t>(sizeof path));
     if (path[0] == not_found_mark) return;
-    Dos_File* file = Platform_Open_Read(path);
+    char name[host_name_room];
+    if (!Platform_Host_Text(path, name, sizeof name)) return;
+    Dos_File* file = Platform_Open_Read(name);
     if (!file) return;
     if (do_return) Reopen_Recorded_Windows(file);
     Platform_Close(file);
-    Platform_Delete(path);
+    Platform_Delete(name);
 }
 
 void Hand_Back_Item_Title() {

@@ -85,13 +85,17 @@ TEST_F(Enviroment_Test, FirstStartRewritesTheExtensionInPlace) {
         const char* name;
         std::string value;
         std::string rewritten;
+        bool beside;  // t names a file in the directory of the write-back file
     };
+    const std::string here = scratch.path + "/";
+    const std::string longest(79 - here.size() - 4, 'p');
     const Case cases[] = {
-        {"t", "C:\\TEMP\\MENU.TMP", "C:\\TEMP\\MENU.BAT"},
-        {"t", "menu.bat", "menu.BAT"},
-        {"T", "/tmp/x/MENU.tmp", "/tmp/x/MENU.BAT"},
-        {"t", ".TMP", ".BAT"},
-        {"t", std::string(75, 'p') + ".TMP", std::string(75, 'p') + ".BAT"},  // 79 characters
+        {"t", "C:\\TEMP\\MENU.TMP", "C:\\TEMP\\MENU.BAT", false},
+        {"t", here + "menu.bat", here + "menu.BAT", true},
+        {"T", here + "MENU.tmp", here + "MENU.BAT", true},
+        {"T", "/tmp/x/MENU.tmp", "/tmp/x/MENU.BAT", false},
+        {"t", here + ".TMP", here + ".BAT", true},
+        {"t", here + longest + ".TMP", here + longest + ".BAT", true},  // 79 characters
     };
     for (const Case& c : cases) {
         host.Clear("t");
@@ -104,7 +108,11 @@ TEST_F(Enviroment_Test, FirstStartRewritesTheExtensionInPlace) {
         EXPECT_EQ(Block_Value(c.name), c.rewritten);
         EXPECT_EQ(Block_Value("TMP"), "/tmp/a.TMP");
         EXPECT_EQ(Block_Value("TEMP"), "/tmp/b.TMP");
-        EXPECT_EQ(File_Bytes(write_back), std::string(c.name) + "=" + c.rewritten + "\n");
+        // The write-back file is only ever written inside the directory of t.
+        if (c.beside)
+            EXPECT_EQ(File_Bytes(write_back), std::string(c.name) + "=" + c.rewritten + "\n");
+        else
+            EXPECT_FALSE(File_Exists(write_back)) << c.value;
     }
 }
 
@@ -265,15 +273,18 @@ protected:
     Host_Environment host;
     std::string write_back = scratch.File("env");
     void SetUp() override {
-        Exec_Test::SetUp();
+        // The write-back file is written only inside the directory of t.
+        host.Set("t", scratch.File("MENU.TMP"));
         host.Set("VXENV", write_back);
+        Exec_Test::SetUp();
     }
 };
 
 TEST_F(Item_Title_Test, HandOffWritesTheTitleOfTheItemRun) {
-    Platform_Environment_Write_Back("t=/x/MENU.BAT");
+    const std::string t_entry = "t=" + scratch.File("MENU.BAT");
+    Platform_Environment_Write_Back(t_entry.c_str());
     EXPECT_EQ(Run({"echo x"}), 0);
-    EXPECT_EQ(File_Bytes(write_back), "t=/x/MENU.BAT\nVXITEM=Run\n");
+    EXPECT_EQ(File_Bytes(write_back), t_entry + "\nVXITEM=Run\n");
     std::remove(write_back.c_str());
     Start_Fake_Machine();
     Prepare();

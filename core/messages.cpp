@@ -33,8 +33,10 @@ void Critical_Error(int message_number) {
     // The file and line belong to loading: after it current_file is null
     // and the report gives neither.
     if (current_file) {
-        std::snprintf(line, sizeof line, "\n  %s - %s", message[message_file], current_file);
+        std::snprintf(line, sizeof line, "\n  %s - ", message[message_file]);
         Write_Text(line);
+        // A file's name is the host's bytes, shown as they are.
+        Platform_Error_Write_Host(current_file, std::strlen(current_file));
         if (line_count != 0) {
             std::snprintf(line, sizeof line, "\n  %s - %u", message[message_line],
                           static_cast<unsigned>(line_count));

@@ -3,12 +3,15 @@
 // ends for the launcher to run them.
 //
 // The launcher runs the file with sh. A value the user typed into an entry
-// dialog is written as inert text for sh (exec/shell_text.cpp), so that
-// nothing typed can change what the command does. Values the supervisor
-// wrote (a choice of a list) and drive letters are written as they are.
+// dialog never enters the file as shell text: it is assigned to a variable
+// after the first line, and its references become expansions of that
+// variable (exec/shell_text.cpp), so that nothing typed can change what
+// the command does. Values the supervisor wrote (a choice of a list) and
+// drive letters are written as they are.
 #include "exec/batch.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/handoff.h"
@@ -27,40 +30,71 @@ namespace {
 
 constexpr std::uint8_t work_room = 140;
 constexpr char not_found_mark = static_cast<char>(0xFF);
-
-// The slot whose value Get_VX_Var gives for a reference, or null.
-const Variable* Variable_Referred_To(const char* reference) {
-    for (int slot = 0; slot < var_number; ++slot)
-        if (vars[slot].value[0] && Compare(reference, vars[slot].name)) return &vars[slot];
-    return nullptr;
-}
+// Host text takes up to four bytes for a character of program text.
+constexpr std::size_t host_name_room = work_room * 4;
+constexpr std::size_t host_value_room = work_room * 4;
 
 // A line as stored in the item, with the program variables in place of
-// their references; every other reference is left for the shell.
-void Write_Line(Shell_Text& shell, const char* text) {
+// their references; every other reference is left for the shell. A line
+// that lost a character on its way in is written from the host's own text,
+// with the values in host text too.
+void Write_Line(Shell_Text& shell, const Linked_Text* line) {
+    const char* host_text = Host_Text_Of(line);
+    const char* text = host_text ? host_text : line->text;
+    Platform_Write_As_Host(shell.file, host_text != nullptr);
     char value[work_room];
     const char* walk = text;
     while (*walk) {
-        if (*walk == '%') {
-            const Variable* variable = Variable_Referred_To(walk);
-            if (variable && Get_VX_Var(walk, value, work_room)) {
-                if (variable->typed)
-                    Shell_Put_Typed(&shell, value);
-                else
-                    for (const char* c = value; *c; ++c) Shell_Put_Plain(&shell, *c);
-                const char* closing = std::strchr(walk + 1, '%');
-                walk = closing ? closing + 1 : walk + std::strlen(walk);
-                continue;
-            }
+        int slot = *walk == '%' ? Slot_Referred_To(walk) : -1;
+        if (slot >= 0 && Get_VX_Var(walk, value, work_room)) {
+            const char* closing = std::strchr(walk + 1, '%');
+            walk = closing ? closing + 1 : walk + std::strlen(walk);
+            char host_value[host_value_room];
+            const char* put = value;
+            if (host_text && Platform_Host_Text(value, host_value, sizeof host_value)) put = host_value;
+            if (vars[slot].typed)
+                Shell_Put_Typed(&shell, static_cast<std::uint8_t>(slot + 1), put, walk);
+            else
+                for (const char* c = put; *c; ++c) Shell_Put_Plain(&shell, *c);
+            continue;
         }
         Shell_Put_Plain(&shell, *walk++);
     }
     Shell_End_Line(&shell);
+    Platform_Write_As_Host(shell.file, false);
+}
+
+// Every typed value, in slot order, whether or not a line refers to it.
+void Write_Typed_Values(Dos_File* file) {
+    for (int slot = 0; slot < var_number; ++slot)
+        if (vars[slot].typed && vars[slot].value[0])
+            Shell_Assign_Typed(file, static_cast<std::uint8_t>(slot + 1), vars[slot].value);
+}
+
+// A hand-off that is not complete and in place is never reported as
+// success: fatal 1, naming the file.
+[[noreturn]] void Handoff_Failed(const char* path) {
+    // The report names the file as it names a script; the name must
+    // outlive this call.
+    static char reported[host_name_room];
+    std::snprintf(reported, sizeof reported, "%s", path);
+    current_file = reported;
+    line_count = 0;
+    Critical_Error(message_unable_to_open_file);
+}
+
+// The file in place, then the chosen item's title for the launcher.
+[[noreturn]] void Finish_File(Dos_File* file, const char* path, int exit_code) {
+    if (!Platform_Close(file)) Handoff_Failed(path);
+    Hand_Back_Item_Title();
+    Platform_Exit(exit_code);
 }
 
 // The header and two letters for every open window: its selected item's
 // number and how its last item was chosen, each plus 64.
 void Write_First_Line(Dos_File* file) {
+    // The window path is bytes, not text.
+    Platform_Write_As_Host(file, true);
     Platform_Write(file, batch_header, std::strlen(batch_header));
     if (win_index != 255) {
         for (int slot = 0; slot <= win_index && slot < window_slots; ++slot) {
@@ -71,6 +105,7 @@ void Write_First_Line(Dos_File* file) {
         }
     }
     Platform_Write(file, "\n", 1);
+    Platform_Write_As_Host(file, false);
 }
 
 }  // namespace
@@ -79,9 +114,13 @@ void Make_Batch() {
     Clean_Up();
     char work[work_room];
     Find_Env_Var("%t%", work, work_room);
-    Dos_File* file = work[0] == not_found_mark ? nullptr : Platform_Create(work);
-    if (!file) Critical_Error(message_unable_to_open_file);
+    if (work[0] == not_found_mark) Critical_Error(message_unable_to_open_file);
+    char path[host_name_room];
+    if (!Platform_Host_Text(work, path, sizeof path)) Handoff_Failed(work);
+    Dos_File* file = Platform_Create(path);
+    if (!file) Handoff_Failed(path);
     Write_First_Line(file);
+    Write_Typed_Values(file);
 
     Shell_Text shell;
     Shell_Text_Start(&shell, file);
@@ -90,9 +129,7 @@ void Make_Batch() {
         switch (What_To_Do(current_text->text)) {
         case line_exit:
             Platform_Write(file, "set t=", 6);
-            Platform_Close(file);
-            Hand_Back_Item_Title();
-            Platform_Exit(exit_run_batch_and_stop);
+            Finish_File(file, path, exit_run_batch_and_stop);
         case line_if: Exec_If(work); break;
         case line_if_username: Exec_If_Username(work); break;
         case line_if_member: Exec_If_Member(work); break;
@@ -100,11 +137,9 @@ void Make_Batch() {
         // The expected password never reaches the file.
         case line_password:
         case line_endif: break;
-        default: Write_Line(shell, current_text->text);
+        default: Write_Line(shell, current_text);
         }
         if (current_text) current_text = current_text->next_line;
     }
-    Platform_Close(file);
-    Hand_Back_Item_Title();
-    Platform_Exit(exit_run_batch);
+    Finish_File(file, path, exit_run_batch);
 }

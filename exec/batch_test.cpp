@@ -2,17 +2,37 @@
 // are written as text, and values typed by the user kept inert for sh.
 #include "exec/batch.h"
 
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/messages.h"
 #include "core/spine.h"
+#include "exec/shell_text.h"
 #include "exec/test_exec.h"
 #include "platform/device.h"
 
 namespace {
 
 using Batch_Test = Exec_Test;
+
+std::vector<std::string> Names_In(const std::string& directory) {
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(directory.c_str())) {
+        while (dirent* entry = readdir(listing))
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST_F(Batch_Test, WritesTheFirstLineAndTheCommandLines) {
     struct Case {
@@ -66,13 +86,77 @@ TEST_F(Batch_Test, ProgramVariablesAreSubstitutedAsTheyAreWhenTrusted) {
     EXPECT_EQ(Body(), "copy x A:\\A:A: 100V %EMPTY%\r\n");
 }
 
-TEST_F(Batch_Test, FileThatCannotBeCreatedIsFatal) {
-    handoff = scratch.File("missing/MENU.BAT");
+TEST_F(Batch_Test, HandOffThatCannotBeWrittenIsFatalAndNamesTheFile) {
+    Write_File(scratch.File("plain"), "x");
+    mkdir(scratch.File("MENU.BAT").c_str(), 0700);
+    // A missing directory, a directory at the name, a file where a
+    // directory should be.
+    const std::string paths[] = {scratch.File("missing/MENU.BAT"), scratch.File("MENU.BAT"),
+                                 scratch.File("plain/MENU.BAT")};
+    for (const std::string& path : paths) {
+        handoff = path;
+        Use_Environment({});
+        EXPECT_EQ(Run({"echo x"}), exit_stop) << path;
+        EXPECT_NE(Machine_Error_Output().find(message[message_unable_to_open_file]), std::string::npos) << path;
+        EXPECT_NE(Machine_Error_Output().find(" - " + path), std::string::npos) << Machine_Error_Output();
+        EXPECT_EQ(Machine_Error_Output().find(" - 0"), std::string::npos);  // no line number
+    }
+    // No half-written file was left behind.
+    EXPECT_EQ(Names_In(scratch.path), (std::vector<std::string>{"MENU.BAT", "plain"}));
+}
+
+// A file system with no room left: the writes of the hand-off fail.
+TEST_F(Batch_Test, HandOffOnAFullDiskIsFatal) {
+    std::string disk = scratch.File("disk");
+    mkdir(disk.c_str(), 0700);
+    if (mount("vxtest", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+    {
+        std::FILE* filler = std::fopen((disk + "/filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+    }
+    handoff = disk + "/MENU.BAT";
     Use_Environment({});
-    EXPECT_EQ(Run({"echo x"}), exit_stop);
+    int code = Run({"echo x", "echo y"});
+    std::vector<std::string> names = Names_In(disk);
+    umount(disk.c_str());
+    EXPECT_EQ(code, exit_stop);
     EXPECT_NE(Machine_Error_Output().find(message[message_unable_to_open_file]), std::string::npos);
-    EXPECT_EQ(Machine_Error_Output().find(" - "), std::string::npos);  // no file or line
-    EXPECT_FALSE(File_Exists(handoff));
+    EXPECT_NE(Machine_Error_Output().find(" - " + handoff), std::string::npos);
+    EXPECT_EQ(names, std::vector<std::string>{"filler"});
+}
+
+// Another user's file at the name in a shared sticky directory cannot be
+// replaced: the run ends with the fatal report, and the file is left alone.
+TEST_F(Batch_Test, HandOffOverAnotherUsersFileIsFatal) {
+    constexpr uid_t owner = 65534;
+    constexpr uid_t user = 65533;
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+    std::string shared = scratch.File("shared");
+    mkdir(shared.c_str(), 0777);
+    chmod(shared.c_str(), 01777);
+    chmod(scratch.path.c_str(), 0755);
+    handoff = shared + "/MENU.BAT";
+    Write_File(handoff, "theirs\n");
+    ASSERT_EQ(chown(handoff.c_str(), owner, owner), 0);
+    Use_Environment({});
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(user) != 0 || setuid(user) != 0) _exit(99);
+        int code = Run({"echo x"});
+        bool reported = Machine_Error_Output().find(" - " + handoff) != std::string::npos;
+        _exit(reported ? code : 98);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), exit_stop);
+    EXPECT_EQ(File_Bytes(handoff), "theirs\n");
+    EXPECT_EQ(Names_In(shared), std::vector<std::string>{"MENU.BAT"});
 }
 
 TEST_F(Batch_Test, MissingTIsFatalAndWritesNothing) {
@@ -120,7 +204,13 @@ std::string Shell_Output(const Scratch_Directory& scratch, const std::string& bo
     return output;
 }
 
-bool Special_In_Double_Quotes(char c) { return c == '$' || c == '`' || c == '"' || c == '\\'; }
+// What sh prints for the typed text: CR and LF become blanks.
+std::string As_Assigned(const char* value) {
+    std::string text = value;
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
 
 TEST_F(Batch_Test, TypedValuesStayInertWhereverTheirReferenceStands) {
     const char* hostile[] = {"x; touch HIT",       "$(touch HIT)", "`touch HIT`", "a'b\"c\\d$e*",
@@ -142,8 +232,9 @@ TEST_F(Batch_Test, TypedValuesStayInertWhereverTheirReferenceStands) {
         {"printf '[%s]\\n' `printf '%s' %V%`", nullptr, nullptr},
         {"printf '[%s]\\n' \"$(printf '%s' \"`printf '%s' %V%`\")\"", "[", "]\n"},
         {"printf '[%s]\\n' \\%V%", "[", "]\n"},
-        {"printf '[%s]\\n' \"\\%V%\"", "[\\", "]\n"},
         {"printf '[%s]\\n' ${UNSET:-%V%}", "[", "]\n"},
+        {"printf '[%s]\\n' \"${UNSET:-\"%V%\"}\"", "[", "]\n"},
+        {"printf '[%s]\\n' \"$(case x in x) printf '%s' %V% ;; esac)\"", "[", "]\n"},
     };
     for (const char* value : hostile) {
         for (const Place& place : places) {
@@ -155,42 +246,36 @@ TEST_F(Batch_Test, TypedValuesStayInertWhereverTheirReferenceStands) {
             EXPECT_FALSE(File_Exists(scratch.File("HIT"))) << place.line << " | " << value;
             std::remove(scratch.File("HIT").c_str());
             if (!place.before) continue;
-            std::string before = place.before;
-            // A backslash before the reference inside double quotes escapes
-            // the value's first character when that one is special there.
-            if (before == "[\\" && Special_In_Double_Quotes(value[0])) before = "[";
-            EXPECT_EQ(output, before + value + place.after + "end\n") << place.line << " | " << value;
+            EXPECT_EQ(output, place.before + As_Assigned(value) + place.after + "end\n") << place.line << " | " << value;
         }
     }
 }
 
-// Inside backquotes sh takes backslashes away before it reads the command,
-// so after one of them a typed value keeps only plain characters.
-TEST_F(Batch_Test, TypedValuesAfterBackslashesInBackquotesKeepOnlyPlainCharacters) {
-    const char* hostile[] = {"$(touch HIT)", "`touch HIT`", "x; touch HIT", "'; touch HIT; : '",
-                             "\"; touch HIT; : \"", "x\ntouch HIT"};
-    const char* places[] = {
-        "printf '[%s]\\n' \"`printf '%s' \\\"%V%\\\"`\"",
-        "printf '[%s]\\n' `printf '%s' \\`printf %s %V%\\``",
-        "printf '[%s]\\n' `printf '%s' \"a\\`b\"` %V%",
-        "printf '[%s]\\n' `printf '%s' \"x\\\\\"` '%V%'",
+// Inside double quotes and unquoted here-document bodies a backslash before
+// a reference stays a backslash unless it would have escaped the value's
+// first character.
+TEST_F(Batch_Test, BackslashBeforeAReferenceKeepsItsMeaning) {
+    struct Case {
+        std::initializer_list<const char*> lines;
+        const char* value;
+        const char* output;
     };
-    for (const char* value : hostile) {
-        for (const char* place : places) {
-            std::remove(handoff.c_str());
-            Release_Variables();
-            Define_Variable("%V%", value, true);
-            ASSERT_EQ(Run({place, "printf 'end\\n'"}), exit_run_batch);
-            std::string output = Shell_Output(scratch, Body());
-            EXPECT_FALSE(File_Exists(scratch.File("HIT"))) << place << " | " << value;
-            std::remove(scratch.File("HIT").c_str());
-        }
+    const Case cases[] = {
+        {{"printf '[%s]\\n' \"\\%V%\""}, "abc", "[\\abc]\n"},
+        {{"printf '[%s]\\n' \"\\%V%\""}, "$x", "[$x]\n"},
+        {{"printf '[%s]\\n' \"\\%V%\""}, "\"q", "[\"q]\n"},
+        {{"printf '[%s]\\n' \\%V%"}, "a b", "[a b]\n"},
+        {{"printf '[%s]\\n' \"`printf '%s' \"\\%V%\"`\""}, "abc", "[abc]\n"},
+        {{"cat <<END", "[\\%V%]", "END"}, "abc", "[\\abc]\n"},
+        {{"cat <<END", "[\\%V%]", "END"}, "$x", "[$x]\n"},
+    };
+    for (const Case& c : cases) {
+        std::remove(handoff.c_str());
+        Release_Variables();
+        Define_Variable("%V%", c.value, true);
+        ASSERT_EQ(Run(c.lines), exit_run_batch);
+        EXPECT_EQ(Shell_Output(scratch, Body()), c.output) << *c.lines.begin() << " | " << c.value;
     }
-    // Before any such character the value is written whole.
-    Release_Variables();
-    Define_Variable("%V%", "a b", true);
-    ASSERT_EQ(Run({"printf '[%s]\\n' %V% `printf '%s' \\\\x` %V%"}), exit_run_batch);
-    EXPECT_EQ(Shell_Output(scratch, Body()), "[a b]\n[x]\n[a_b]\n");
 }
 
 TEST_F(Batch_Test, TypedValueInACommentCannotStartALine) {
@@ -202,21 +287,21 @@ TEST_F(Batch_Test, TypedValueInACommentCannotStartALine) {
 }
 
 TEST_F(Batch_Test, TypedValuesInHereDocumentsStayText) {
-    const char* hostile[] = {"x; touch HIT", "$(touch HIT)", "`touch HIT`", "a\\$b", "x\ntouch HIT", "END"};
+    const char* hostile[] = {"x; touch HIT", "$(touch HIT)", "`touch HIT`", "a\\$b", "x\ntouch HIT", "END",
+                             "\tEND"};
     struct Case {
         std::initializer_list<const char*> lines;
-        const char* before;
-        const char* after;
+        bool quoted;  // the body shows the value reduced to plain characters
     };
     const Case cases[] = {
-        {{"cat <<END", "[%V%]", "END", "printf 'end\\n'"}, "[", "]\nend\n"},
-        {{"cat << 'END'", "[%V%]", "END", "printf 'end\\n'"}, "[", "]\nend\n"},
-        {{"cat <<\"E\"ND", "[%V%]", "END", "printf 'end\\n'"}, "[", "]\nend\n"},
-        {{"cat <<-END", "\t[%V%]", "\tEND", "printf 'end\\n'"}, "[", "]\nend\n"},
-        // The value alone on a line cannot end the body.
-        {{"cat <<END", "%V%", "END", "printf 'end\\n'"}, "", "\nend\n"},
-        // A shift in arithmetic begins no here-document.
-        {{"printf '%s\\n' $((1<<2)) %V%", "printf 'end\\n'"}, "4\n", "\nend\n"},
+        {{"cat <<END", "[%V%]", "END", "printf 'end\\n'"}, false},
+        {{"cat << 'END'", "[%V%]", "END", "printf 'end\\n'"}, true},
+        {{"cat <<\"E\"ND", "[%V%]", "END", "printf 'end\\n'"}, true},
+        {{"cat <<-END", "\t[%V%]", "\tEND", "printf 'end\\n'"}, false},
+        {{"cat <<-\\END", "\t[%V%]", "\tEND", "printf 'end\\n'"}, true},
+        // Two documents on one line: the second is quoted.
+        {{"cat <<A - <<'B'", "A", "[%V%]", "B", "printf 'end\\n'"}, true},
+        {{"cat <<A; cat <<'B'", "A", "[%V%]", "B", "printf 'end\\n'"}, true},
     };
     for (const char* value : hostile) {
         for (const Case& c : cases) {
@@ -227,27 +312,105 @@ TEST_F(Batch_Test, TypedValuesInHereDocumentsStayText) {
             std::string output = Shell_Output(scratch, Body());
             EXPECT_FALSE(File_Exists(scratch.File("HIT"))) << *c.lines.begin() << " | " << value;
             std::remove(scratch.File("HIT").c_str());
-            std::string shown = value;
-            bool in_body = std::string(*c.lines.begin()).find("<<") != std::string::npos &&
-                           std::string(*c.lines.begin()).find("$((") == std::string::npos;
-            if (in_body)
+            std::string shown = As_Assigned(value);
+            if (c.quoted)
                 for (char& ch : shown)
-                    if (ch == '\n') ch = ' ';
-            if (in_body && shown == "END" && std::string(c.before).empty()) shown = "END ";
-            EXPECT_EQ(output, c.before + shown + c.after) << *c.lines.begin() << " | " << value;
+                    if (!std::isalnum(static_cast<unsigned char>(ch)) && !std::strchr("_.,/+=:@%-", ch)) ch = '_';
+            EXPECT_EQ(output, "[" + shown + "]\nend\n") << *c.lines.begin() << " | " << value;
         }
+    }
+    // The value alone on a line of a quoted body cannot end it.
+    Release_Variables();
+    Define_Variable("%V%", "END", true);
+    ASSERT_EQ(Run({"cat <<'END'", "%V%", "END", "printf 'end\\n'"}), exit_run_batch);
+    EXPECT_EQ(Shell_Output(scratch, Body()), "END \nend\n");
+}
+
+// The exact bytes for each place a reference can stand.
+TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
+    struct Case {
+        std::initializer_list<const char*> lines;
+        const char* body;  // after the assignments
+    };
+    const Case cases[] = {
+        {{"lpr %F%"}, "lpr \"${VXASK_1}\"\r\n"},
+        {{"echo \"to %F%.\""}, "echo \"to ${VXASK_1}.\"\r\n"},
+        {{"echo 'to %F%.'"}, "echo 'to '\"${VXASK_1}\"'.'\r\n"},
+        {{"cat <<EOF", "Dear %F%,", "EOF"}, "cat <<EOF\r\nDear ${VXASK_1},\r\nEOF\r\n"},
+        {{"cat <<'EOF'", "Dear %F%,", "EOF"}, "cat <<'EOF'\r\nDear it_s_a_b_,\r\nEOF\r\n"},
+        {{"echo $((%N% * 2)) $((%F% * 2))"}, "echo $((-12 * 2)) $((0 * 2))\r\n"},
+        {{"echo \"printing $((%N% * 1)) copies\""}, "echo \"printing $((-12 * 1)) copies\"\r\n"},
+        {{"cp %F% %G%"}, "cp \"${VXASK_1}\" \"${VXASK_3}\"\r\n"},
+        {{"run %OPT% %F%"}, "run -s; ls \"${VXASK_1}\"\r\n"},
+        {{"true # %F%"}, "true # ${VXASK_1}\r\n"},
+        {{"printf $'%F%\\'%G%\\n'"}, "printf $''\"${VXASK_1}\"$'\\''\"${VXASK_3}\"$'\\n'\r\n"},
+        {{"echo \"${u:-\"%F%\"}\" ${u:-%F%}"}, "echo \"${u:-\"${VXASK_1}\"}\" ${u:-\"${VXASK_1}\"}\r\n"},
+        {{"echo \"$(case x in x) echo %F% ;; esac)\""}, "echo \"$(case x in x) echo \"${VXASK_1}\" ;; esac)\"\r\n"},
+        // The other places where a shell reads a number.
+        {{"[ %N% -eq 1 ] && [ 1 -lt \"%F%\" ]"}, "[ -12 -eq 1 ] && [ 1 -lt \"0\" ]\r\n"},
+        {{"[ \"%F%\" = -eq ]"}, "[ \"${VXASK_1}\" = -eq ]\r\n"},
+        {{"[ 1 \"-lt\" %F% ] || test %N%x '-gt' 2"}, "[ 1 \"-lt\" 0 ] || test -12x '-gt' 2\r\n"},
+        {{"let x=%N%+1; echo %F%"}, "let x=-12+1; echo \"${VXASK_1}\"\r\n"},
+        {{"((n = %F%)); echo ${s:%N%:%N%} ${a[%F%]} $[%N%]"}, "((n = 0)); echo ${s: -12:-12} ${a[0]} $[-12]\r\n"},
+        {{"a[%F%]=%F% shift %N%"}, "a[0]=\"${VXASK_1}\" shift \"${VXASK_2}\"\r\n"},
+        {{"shift %N%; ulimit -t %F%; typeset -i n=%F%"}, "shift -12; ulimit -t 0; typeset -i n=0\r\n"},
+        // A variable with the integer attribute evaluates what it gets.
+        {{"typeset -i n m", "n=%F% m+=%N% x=%F%", "echo n=%F%"},
+         "typeset -i n m\r\nn=0 m+=-12 x=\"${VXASK_1}\"\r\necho n=\"${VXASK_1}\"\r\n"},
+        {{"echo \"$(( $(echo %F%) ))\""}, "echo \"$(( $(echo 0) ))\"\r\n"},
+        // Inside a parameter expansion in double quotes, or where
+        // backslashes in backquotes hide the place, no quotes are added.
+        {{"echo `echo \\\\x` %F%"}, "echo `echo \\\\x` ${VXASK_1}\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::remove(handoff.c_str());
+        Release_Variables();
+        Define_Variable("%F%", "it's a\nb\r", true);
+        Define_Variable("%N%", "-12", true);
+        Define_Variable("%G%", "g", true);
+        Define_Variable("%OPT%", "-s; ls", false);
+        ASSERT_EQ(Run(c.lines), exit_run_batch) << *c.lines.begin();
+        EXPECT_EQ(Body(), std::string("VXASK_1='it'\\''s a b '\r\nVXASK_2='-12'\r\nVXASK_3='g'\r\n") + c.body)
+            << *c.lines.begin();
     }
 }
 
-TEST_F(Batch_Test, TypedValuesAreQuotedForTheirPlace) {
-    Define_Variable("%F%", "x; sh", true);
-    Define_Variable("%Q%", "it's", true);
-    Define_Variable("%D%", "a\"$b`c\\", true);
-    EXPECT_EQ(Run({"lpr %F%", "echo '%Q%' \"%Q%\" %Q%", "echo \"%D%\""}), exit_run_batch);
-    EXPECT_EQ(Body(),
-              "lpr 'x; sh'\r\n"
-              "echo 'it'\\''s' \"it's\" 'it'\\''s'\r\n"
-              "echo \"a\\\"\\$b\\`c\\\\\"\r\n");
+// Nesting deeper than the writer follows: every reference becomes a
+// number, plain text in any place.
+TEST_F(Batch_Test, ReferencesBeyondTheDeepestLevelFollowedAreNumbers) {
+    std::vector<std::string> texts = {"x=$("};
+    for (int level = 0; level < shell_levels_most + 10; ++level) texts.push_back("$(echo ");
+    texts.push_back("%F% %N%");
+    for (int level = 0; level < shell_levels_most + 10; ++level) texts.push_back(")");
+    texts.push_back(")");
+    texts.push_back("printf '%s' %F%");  // followed again once the levels close
+    Linked_Text* first = nullptr;
+    Linked_Text* last = nullptr;
+    for (const std::string& text : texts) {
+        last = tree.Line(text.c_str(), last);
+        if (!first) first = last;
+    }
+    Define_Variable("%F%", "a[$(touch HIT)]", true);
+    Define_Variable("%N%", "7", true);
+    current_item->first_line = first;
+    Win[win_index].item = current_item;
+    ASSERT_EQ(Exit_Code_Of([] { Execute_Item(); }), exit_run_batch);
+    EXPECT_NE(Body().find("\r\n0 7\r\n"), std::string::npos);
+    EXPECT_NE(Body().find("\r\nprintf '%s' \"${VXASK_1}\"\r\n"), std::string::npos);
+}
+
+// Every typed value is assigned, in slot order, whether or not it is used;
+// choice values, drive letters and empty answers are not.
+TEST_F(Batch_Test, AssignmentsFollowTheFirstLine) {
+    Define_Variable("%A%", "one", true);
+    Define_Variable("%DRIVE%", "A:", false);
+    Define_Variable("%B%", "", true);
+    Define_Variable("%a%", "shadowed", true);
+    Define_Variable("%C%", "it's", true);
+    ASSERT_EQ(Run({"copy %A% %DRIVE% %B% %C%"}), exit_run_batch);
+    EXPECT_EQ(File_Bytes(handoff), First_Line("AJ") +
+                                       "VXASK_1='one'\r\nVXASK_4='shadowed'\r\nVXASK_5='it'\\''s'\r\n"
+                                       "copy \"${VXASK_1}\" A: %B% \"${VXASK_5}\"\r\n");
 }
 
 }  // namespace

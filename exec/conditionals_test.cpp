@@ -145,7 +145,7 @@ TEST_F(Conditional_Test, ConditionBeforeTheFirstCommandDecidesInTheProgram) {
     Type("yes");
     Press(key_enter);
     EXPECT_EQ(Run({"#ask A", "#if %A% == yes", "echo chosen", "#endif"}), exit_run_batch);
-    EXPECT_EQ(Body(), "echo chosen\r\n");
+    EXPECT_EQ(Body(), "VXASK_1='yes'\r\necho chosen\r\n");
 }
 
 }  // namespace

@@ -100,6 +100,9 @@ void Execute_Item() {
     event.type = event_none;
     char line[line_buffer_room];
     while (current_text && event.type != event_close_windows && event.type != event_run_special_item) {
+        // What the user typed never selects one of the program's own
+        // commands: a line that begins with it is a command line.
+        if (Begins_With_Typed_Value(current_text->text)) Make_Batch();
         Transcribe_String(current_text->text, line);
         Run_Line(line);
         if (var_number > variable_slots) Critical_Error(message_memory_allocation_error);

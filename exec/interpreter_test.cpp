@@ -81,6 +81,26 @@ TEST_F(Interpreter_Test, ContinuationLinesAreNeverRunOnTheirOwn) {
     EXPECT_EQ(Body(), "\"first\r\necho after\r\n");
 }
 
+// What the user typed never selects one of the program's own commands: a
+// line that begins with a typed value is a command line. A choice value,
+// written by the supervisor, still selects.
+TEST_F(Interpreter_Test, LineBeginningWithATypedValueIsACommandLine) {
+    const char* typed[] = {"#reboot", "#exit", "#logout", "%Main", "#ask Y", "#if a==a"};
+    for (const char* value : typed) {
+        Release_Variables();
+        std::remove(handoff.c_str());
+        Type(value);
+        Press(key_enter);
+        EXPECT_EQ(Run({"#ask X", "%X% now"}), exit_run_batch) << value;
+        EXPECT_EQ(Body(), "VXASK_1='" + std::string(value) + "'\r\n\"${VXASK_1}\" now\r\n") << value;
+    }
+    Release_Variables();
+    std::remove(handoff.c_str());
+    Press(key_enter);
+    EXPECT_EQ(Run({"#ask X,Pick", "\"Leave\"=#exit", "%X%"}), exit_stop);
+    EXPECT_FALSE(File_Exists(handoff));
+}
+
 TEST_F(Interpreter_Test, NineVariablesAreAllowedAndTheTenthIsFatal) {
     for (int i = 0; i < 9; ++i) {
         Type("v");
@@ -89,7 +109,9 @@ TEST_F(Interpreter_Test, NineVariablesAreAllowedAndTheTenthIsFatal) {
     EXPECT_EQ(Run({"#ask A", "#ask B", "#ask C", "#ask D", "#ask E", "#ask F", "#ask G", "#ask H", "#ask I",
                    "echo %I%"}),
               0);
-    EXPECT_EQ(Body(), "echo 'v'\r\n");
+    std::string assignments;
+    for (int slot = 1; slot <= 9; ++slot) assignments += "VXASK_" + std::to_string(slot) + "='v'\r\n";
+    EXPECT_EQ(Body(), assignments + "echo \"${VXASK_9}\"\r\n");
 
     for (int i = 0; i < 10; ++i) {
         Type("v");
@@ -109,8 +131,8 @@ TEST_F(Interpreter_Test, FirstDefinitionWinsUnlessItIsEmpty) {
         const char* body;
     };
     const Case cases[] = {
-        {"one", "two", "echo 'one'\r\n"},
-        {"", "two", "echo 'two'\r\n"},
+        {"one", "two", "VXASK_1='one'\r\nVXASK_2='two'\r\necho \"${VXASK_1}\"\r\n"},
+        {"", "two", "VXASK_2='two'\r\necho \"${VXASK_2}\"\r\n"},
         // Both empty: the file keeps the reference for sh.
         {"", "", "echo %X%\r\n"},
     };

@@ -13,12 +13,8 @@
 
 namespace {
 
-// The root of the source tree: two folders above this file.
-std::string Source_Root() {
-    std::string file = __FILE__;
-    std::string folder = file.substr(0, file.rfind('/'));
-    return folder.substr(0, folder.rfind('/'));
-}
+// The root of the source tree.
+std::string Source_Root() { return VX_SOURCE_DIR; }
 
 class Launcher_Test : public ::testing::Test {
 protected:

@@ -19,8 +19,9 @@
 
 namespace {
 
-constexpr std::uint32_t query_failed = 0xFFFFFFFFu;
 constexpr std::size_t work_room = 140;
+constexpr std::uint64_t most_bytes = UINT64_MAX;
+constexpr std::uint64_t bytes_per_k = 1000;
 
 void Abort_Item() {
     event.type = event_close_windows;
@@ -29,12 +30,18 @@ void Abort_Item() {
 
 bool Amount_Character(char c) { return (c >= '0' && c <= '9') || c == ',' || c == '.'; }
 
+// a * b + c in 64 bits, stopping at the largest number instead of wrapping.
+std::uint64_t Saturating(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    if (b != 0 && a > (most_bytes - c) / b) return most_bytes;
+    return a * b + c;
+}
+
 // The amount in K: digits, with commas and periods passed over as
 // separators.
-std::uint32_t Read_Amount(const char* text) {
-    std::uint32_t amount = 0;
+std::uint64_t Read_Amount(const char* text) {
+    std::uint64_t amount = 0;
     for (; Amount_Character(*text); ++text)
-        if (*text >= '0' && *text <= '9') amount = amount * 10u + static_cast<std::uint32_t>(*text - '0');
+        if (*text >= '0' && *text <= '9') amount = Saturating(amount, 10, static_cast<std::uint64_t>(*text - '0'));
     return amount;
 }
 
@@ -46,20 +53,19 @@ std::uint16_t Show_Floppy_Box(const char* const* lines) {
 
 // The first diskette drive, of n, whose query answers; 0 when none does.
 std::uint8_t Search_Diskette_Drives(std::uint8_t drives) {
+    std::uint64_t free_bytes = 0;
     for (std::uint8_t drive = 1; drive <= drives; ++drive)
-        if (Disk_Space_Check(drive) != query_failed) return drive;
+        if (Disk_Space_Check(drive, &free_bytes)) return drive;
     return 0;
 }
 
 }  // namespace
 
-std::uint32_t Disk_Space_Check(std::uint8_t drive) {
-    std::uint16_t sectors_per_cluster = 0, free_clusters = 0, bytes_per_sector = 0;
+bool Disk_Space_Check(std::uint8_t drive, std::uint64_t* free_bytes) {
     Critical_Handler saved = Platform_Set_Critical_Handler(Crit_Error_Handler);
-    bool answered = Platform_Free_Space(drive, &sectors_per_cluster, &free_clusters, &bytes_per_sector);
+    bool answered = Platform_Free_Space(drive, free_bytes);
     Platform_Set_Critical_Handler(saved);
-    if (!answered) return query_failed;
-    return static_cast<std::uint32_t>(sectors_per_cluster) * free_clusters * bytes_per_sector;
+    return answered;
 }
 
 void Get_Disk_Space(char* line) {
@@ -70,9 +76,12 @@ void Get_Disk_Space(char* line) {
         return;
     }
     auto drive = static_cast<std::uint8_t>(operand[0] & 0x1F);
-    std::uint32_t amount = Read_Amount(After_Space(operand));
-    std::uint32_t free_bytes = Disk_Space_Check(drive);
-    if (free_bytes >= amount * 1000u) return;
+    std::uint64_t amount = Read_Amount(After_Space(operand));
+    std::uint64_t free_bytes = 0;
+    // A drive that cannot be queried (none there, no diskette) lets the
+    // item go on without a word.
+    if (!Disk_Space_Check(drive, &free_bytes)) return;
+    if (free_bytes >= Saturating(amount, bytes_per_k, 0)) return;
 
     char first[work_room];
     char second[work_room];

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-std::uint32_t Disk_Space_Check(std::uint8_t drive);
+// The free bytes of a drive, 64 bits; false when it cannot be queried.
+bool Disk_Space_Check(std::uint8_t drive, std::uint64_t* free_bytes);
 void Get_Disk_Space(char* line);
 void Find_Floppy(char* line);
 void Logout();

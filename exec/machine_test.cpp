@@ -16,28 +16,39 @@ std::uint8_t Handler_Before() { return 0; }
 using Space_Test = Exec_Test;
 
 TEST_F(Space_Test, QueryAnswersTheFullFreeSpaceOrFailure) {
-    Fake_Disk(3, 65535ull * 128 * 512);  // more clusters than a signed count holds
+    Fake_Disk(3, 81000000000ull);  // far more than 32 bits hold
     Fake_Disk(1, 0);
     Platform_Set_Critical_Handler(Handler_Before);
-    EXPECT_EQ(Disk_Space_Check(3), 65535u * 128u * 512u);
-    EXPECT_EQ(Disk_Space_Check(1), 0u);
-    EXPECT_EQ(Disk_Space_Check(2), 0xFFFFFFFFu);
+    std::uint64_t free_bytes = 7;
+    EXPECT_TRUE(Disk_Space_Check(3, &free_bytes));
+    EXPECT_EQ(free_bytes, 81000000000ull);
+    EXPECT_TRUE(Disk_Space_Check(1, &free_bytes));
+    EXPECT_EQ(free_bytes, 0u);
+    EXPECT_FALSE(Disk_Space_Check(2, &free_bytes));
     // The handler in place before each query is back after it.
     EXPECT_EQ(Platform_Set_Critical_Handler(nullptr), &Handler_Before);
 }
 
 TEST_F(Space_Test, EnoughSpaceLetsTheItemGoOn) {
-    // 1,500 K is 1 500 000 bytes; the query counts whole 512-byte sectors.
-    Fake_Disk(3, 2930 * 512);
-    Fake_Disk(0, 0);
     struct Case {
+        std::uint64_t free_bytes;
         const char* line;
     };
     const Case cases[] = {
-        {"#space C: 1,500"},  {"#space c: 1.500"}, {"#space C: 1500 K"}, {"#space C:    1500"},
-        {"#space C: none"},   {"#space @: 0"},     {"#space Q: 99999"},  // no such drive: passes
+        // 1,500 K is 1 500 000 bytes.
+        {1500000, "#space C: 1,500"},
+        {1500000, "#space c: 1.500"},
+        {1500000, "#space C: 1500 K"},
+        {1500000, "#space C:    1500"},
+        {0, "#space C: none"},
+        {0, "#space @: 0"},
+        {0, "#space Q: 99999"},  // no such drive: passes
+        {81000000000ull, "#space C: 10,000,000"},
+        {81000000000ull, "#space C: 81,000,000"},
     };
     for (const Case& c : cases) {
+        Fake_Disk(3, c.free_bytes);
+        Fake_Disk(0, c.free_bytes);
         std::remove(handoff.c_str());
         EXPECT_EQ(Run({c.line, "echo ok"}), exit_run_batch) << c.line;
         EXPECT_EQ(Body(), "echo ok\r\n") << c.line;
@@ -45,28 +56,35 @@ TEST_F(Space_Test, EnoughSpaceLetsTheItemGoOn) {
 }
 
 TEST_F(Space_Test, TooLittleSpaceNamesTheAmountAndTheDrive) {
-    Fake_Disk(3, 2929 * 512);
     struct Case {
+        std::uint64_t free_bytes;
         const char* line;
         const char* first;
         const char* second;
     };
     const Case cases[] = {
-        {"#space C: 1,500", "This option requires 1500 K bytes", "of free disk space on drive C:."},
-        {"#space c: 1.500", "This option requires 1500 K bytes", "of free disk space on drive C:."},
-        {"#space C: 0,0,1,5,0,0", "This option requires 1500 K bytes", "of free disk space on drive C:."},
+        {1499999, "#space C: 1,500", "This option requires 1500 K bytes", "of free disk space on drive C:."},
+        {1499999, "#space c: 1.500", "This option requires 1500 K bytes", "of free disk space on drive C:."},
+        {1499999, "#space C: 0,0,1,5,0,0", "This option requires 1500 K bytes", "of free disk space on drive C:."},
+        // Amounts whose bytes do not fit in 32 bits are never wrapped.
+        {10000000, "#space C: 4,300,000", "This option requires 4300000 K bytes", "of free disk space on drive C:."},
+        {81000000000ull, "#space C: 100,000,000", "This option requires 100000000 K bytes",
+         "of free disk space on drive C:."},
+        // An amount beyond 64 bits stops at the largest number.
+        {UINT64_MAX - 1, "#space c: 99999999999999999999999", "This option requires 18446744073709551615 K bytes",
+         "of free disk space on drive C:."},
     };
     for (const Case& c : cases) {
         Start_Fake_Machine();
         Prepare();
-        Fake_Disk(3, 2929 * 512);
+        Fake_Disk(3, c.free_bytes);
         EXPECT_EQ(Run({c.line, "echo never"}), fake_input_ended) << c.line;  // the error box waits
         EXPECT_TRUE(On_Screen(c.first)) << c.line;
         EXPECT_TRUE(On_Screen(c.second)) << c.line;
     }
     Start_Fake_Machine();
     Prepare();
-    Fake_Disk(3, 2929 * 512);
+    Fake_Disk(3, 1499999);
     Fake_Key(' ');
     EXPECT_EQ(Run({"#space C: 1500", "echo never"}), -1);
     EXPECT_EQ(event.type, event_close_windows);

@@ -10,6 +10,7 @@
 #include "exec/variables.h"
 #include "input/dialogs.h"
 #include "input/events.h"
+#include "platform/platform.h"
 #include "screen/boxes.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -69,7 +70,10 @@ void Ask_For_Pass(char* line) {
         Wipe(answer, sizeof answer);
         return;
     }
-    bool right = Equal_Ignoring_Case(answer, expected) != 0;
+    // A crypt(3) hash compares exactly; a plain word ignores letter case.
+    int hashed = Platform_Password_Check(expected, answer);
+    bool right = hashed == password_not_hashed ? Equal_Ignoring_Case(answer, expected) != 0
+                                               : hashed == password_matches;
     Wipe(answer, sizeof answer);
     if (right) return;
     Error_Box(message[message_password_not_authorized], message[message_action_aborted]);

@@ -17,7 +17,7 @@ TEST_F(Ask_Test, TypedAnswerTakesThePlaceOfTheReference) {
     Type("report.txt");
     Press(key_enter);
     EXPECT_EQ(Run({"#ask FILE,File to print:", "lpr %file% %PATH%"}), exit_run_batch);
-    EXPECT_EQ(Body(), "lpr 'report.txt' %PATH%\r\n");
+    EXPECT_EQ(Body(), "VXASK_1='report.txt'\r\nlpr \"${VXASK_1}\" %PATH%\r\n");
 }
 
 TEST_F(Ask_Test, PromptTextNamesTheDialog) {
@@ -48,7 +48,7 @@ TEST_F(Ask_Test, EmptyNameAndEmptyAnswer) {
     Type("v");
     Press(key_enter);
     EXPECT_EQ(Run({"#ask", "echo 100%%"}), exit_run_batch);
-    EXPECT_EQ(Body(), "echo 100'v'\r\n");
+    EXPECT_EQ(Body(), "VXASK_1='v'\r\necho 100\"${VXASK_1}\"\r\n");
 
     Release_Variables();
     Press(key_enter);
@@ -72,6 +72,42 @@ TEST_F(Password_Test, RightPasswordInAnyLetterCaseLetsTheItemGoOn) {
     Press(key_enter);
     EXPECT_EQ(Run({"#password %PW%", "echo in"}), exit_run_batch);
     EXPECT_EQ(File_Bytes(handoff).find("esame"), std::string::npos);
+}
+
+// A crypt(3) hash in place of the word: the typed word must give the same
+// hash, letter case included. Text that is no hash the library accepts
+// (an old DES form among them) is a plain word.
+TEST_F(Password_Test, HashedPasswordIsCheckedThroughCrypt) {
+    const std::string sha512 =
+        "$6$vorlixsalt$9nDrfXAq2/HSI7j/quDPijfGYtECIxOm1TyDLCE5ecAcmNBn0P8xMgUr.xDhyfT2iIpc5uDMI5L9UcbDU2bb1/";
+    const std::string yescrypt = "$y$j9T$12XX3lbTMp4QQjZU/2tUL/$XoXGYWSbzNEI5HcwmPeg6.Bt9xMAHgP9/Of6GnDqMr5";
+    struct Case {
+        std::string expected;
+        const char* typed;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {sha512, "Open Sesame", true},
+        {sha512, "open sesame", false},
+        {sha512, "Open Sesame ", false},
+        {sha512, sha512.c_str(), false},  // the hash itself is no password
+        {yescrypt, "Open Sesame", true},
+        {yescrypt, "OPEN SESAME", false},
+        // The library takes these as hashes; crypt fails or gives another
+        // text: a mismatch, never a plain comparison.
+        {"$6$", "$6$", false},
+        {"$y$broken", "$y$broken", false},
+        {"abJnggxhB/yWI", "ABJNGGXHB/YWI", true},  // an old DES form: a plain word
+    };
+    for (const Case& c : cases) {
+        Start_Fake_Machine();
+        Prepare();
+        std::string line = "#password " + c.expected;
+        Type(c.typed);
+        Press(key_enter);
+        EXPECT_EQ(Run({line.c_str(), "echo in"}), c.accepted ? exit_run_batch : fake_input_ended) << c.expected << " / " << c.typed;
+        EXPECT_EQ(On_Screen(message[message_password_not_authorized]), !c.accepted) << c.expected << " / " << c.typed;
+    }
 }
 
 TEST_F(Password_Test, WrongPasswordShowsTheErrorBoxAndAborts) {

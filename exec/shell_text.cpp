@@ -1,42 +1,203 @@
-// Follows the hand-off batch file as sh will read it, character by
-// character, and writes a typed value as inert text for the place where it
-// stands: outside quotes as one single-quoted word, inside double quotes
-// with "$", "`", '"' and "\" escaped, inside single quotes with "'" written
-// as '\'' , in a here-document body with its expansions escaped. Inside a
-// backquoted command each of these is escaped once more for the backquotes.
+// Follows the hand-off batch file as sh will read it and writes each
+// reference to a typed value as one of a few expansions of its VXASK_n
+// variable: "${VXASK_n}" outside quotes, ${VXASK_n} inside double quotes,
+// in unquoted here-document bodies, in comments and wherever the place is
+// not sure, '"${VXASK_n}"' inside single quotes. Where a shell evaluates
+// the text as a number, a variable would be evaluated again, so the value
+// itself is written when it is a decimal integer, else 0. A quoted
+// here-document body is never expanded, so the value itself is written
+// there, reduced to characters that are plain everywhere.
+//
+// None of these forms holds a backslash or a backquote, and each leaves
+// the quoting as it found it: where the writer misjudges a place, the
+// value is at worst split into words, never read as commands.
 #include "exec/shell_text.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
 
 namespace {
 
+constexpr const char* typed_prefix = "VXASK_";
+constexpr int form_room = 32;
+constexpr int number_room = 140;
+
+// A reference from here is good until the next level is entered.
 Shell_Level& Level(Shell_Text& text) { return text.levels[text.depth]; }
 
 // Every byte reaches the file through here; the line is kept to find the
 // delimiter line of a here-document.
 void Put(Shell_Text& text, char c) {
-    Platform_Write(text.file, &c, 1);
+    if (text.file) Platform_Write(text.file, &c, 1);
     if (text.line_length < shell_line_room - 1) text.line[text.line_length] = c;
     if (text.line_length < shell_line_room) ++text.line_length;
 }
 
-void Enter_Substitution(Shell_Text& text, bool backquoted) {
-    if (text.depth + 1 >= shell_levels) return;
-    bool in_double = Level(text).state == IN_DOUBLE;
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+bool Ends_Word(char c) {
+    return Blank(c) || c == ';' || c == '&' || c == '|' || c == '(' || c == ')' || c == '<' || c == '>';
+}
+
+bool Name_Character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool One_Of(const char* word, const char* const* list) {
+    for (const char* const* entry = list; *entry; ++entry)
+        if (std::strcmp(word, *entry) == 0) return true;
+    return false;
+}
+
+void Enter(Shell_Text& text, Level_Kind kind) {
+    if (text.depth + 1 >= shell_levels_most) {
+        ++text.lost;
+        return;
+    }
+    const Shell_Level& around = Level(text);
+    bool in_double = around.state == IN_DOUBLE || around.state == IN_HERE ||
+                     (around.kind == LEVEL_PARAMETER && around.in_double);
     ++text.depth;
-    Level(text) = {OUTSIDE, backquoted, in_double, !backquoted, false, 0};
+    if (static_cast<std::size_t>(text.depth) == text.levels.size()) text.levels.emplace_back();
+    Shell_Level& level = Level(text);
+    level = Shell_Level{};
+    level.kind = kind;
+    level.state = OUTSIDE;
+    level.in_double = in_double;
+    level.fresh = kind == LEVEL_COMMAND;
+    level.arithmetic = kind == LEVEL_BRACKET;
     text.word_start = true;
 }
 
-void Leave_Substitution(Shell_Text& text) {
+void Leave(Shell_Text& text) {
     if (text.depth > 0) --text.depth;
+    text.word_start = false;
 }
 
-bool Ends_Word(char c) {
-    return c == ' ' || c == '\t' || c == ';' || c == '&' || c == '|' || c == '(' || c == ')' || c == '<' ||
-           c == '>';
+// ---------------------------------------------------------------- commands
+
+void Reset_Command(Shell_Level& level) {
+    level.words = 0;
+    level.numeric_command = false;
+    level.declaration = false;
+    level.integer_declaration = false;
+    level.after_comparison = false;
+}
+
+bool Integer_Name(const Shell_Text& text, const char* name, std::size_t length) {
+    for (int i = 0; i < text.integer_count; ++i)
+        if (std::strlen(text.integer_names[i]) == length &&
+            std::memcmp(text.integer_names[i], name, length) == 0)
+            return true;
+    return false;
+}
+
+// "typeset -i n=1 m": n and m are integers from here on.
+void Remember_Integer_Name(Shell_Text& text, const char* word) {
+    std::size_t length = std::strcspn(word, "=");
+    if (length == 0 || length >= shell_word_room || word[0] == '-' || Integer_Name(text, word, length))
+        return;
+    if (text.integer_count >= integer_names_most) return;
+    std::memcpy(text.integer_names[text.integer_count], word, length);
+    text.integer_names[text.integer_count++][length] = 0;
+}
+
+void End_Case(Shell_Level& level) {
+    if (level.cases > 0) --level.cases;
+    level.case_pattern = false;
+    level.case_subject = false;
+}
+
+// A word has ended: what it means for the command it belongs to.
+void Finish_Word(Shell_Text& text, Shell_Level& level) {
+    if (!level.word_pending) return;
+    level.word_pending = false;
+    ++level.words_finished;
+    level.word[level.word_length] = 0;
+    // A quoted word is no keyword, but still an operand of test: "-eq"
+    // compares numbers as -eq does.
+    const char* bare = level.word;
+    const char* word = level.word_quoted ? "" : bare;
+    level.word_length = 0;
+    level.word_quoted = false;
+    level.integer_assignment = false;
+
+    static const char* const reserved[] = {"if",    "then",  "else", "elif", "fi", "do", "done",
+                                           "while", "until", "!",    "time", "{",  "}",  nullptr};
+    static const char* const numeric[] = {"let", "shift", "ulimit", "integer", nullptr};
+    static const char* const declarations[] = {"typeset", "declare", "local", nullptr};
+    static const char* const comparisons[] = {"-eq", "-ne", "-lt", "-le", "-gt", "-ge", nullptr};
+
+    if (level.case_subject) {
+        if (std::strcmp(word, "in") == 0) {
+            level.case_subject = false;
+            level.case_pattern = true;
+        }
+        return;
+    }
+    if (level.case_pattern) {
+        if (std::strcmp(word, "esac") == 0) End_Case(level);
+        return;
+    }
+    if (level.words == 0) {
+        if (std::strcmp(word, "esac") == 0 && level.cases > 0) {
+            End_Case(level);
+            return;
+        }
+        if (One_Of(word, reserved)) return;
+        // Assignments before the command word leave it to come.
+        std::size_t name_length =
+            std::strspn(bare, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+        if (name_length > 0 &&
+            (bare[name_length] == '=' || (bare[name_length] == '+' && bare[name_length + 1] == '=')))
+            return;
+        if (std::strcmp(word, "case") == 0) {
+            ++level.cases;
+            level.case_subject = true;
+        }
+        level.numeric_command = One_Of(word, numeric);
+        level.declaration = One_Of(word, declarations);
+        level.integer_declaration = std::strcmp(word, "integer") == 0;
+    } else if (level.declaration && bare[0] == '-' && std::strchr(bare, 'i')) {
+        level.numeric_command = true;
+        level.integer_declaration = true;
+    } else if (level.integer_declaration) {
+        Remember_Integer_Name(text, bare);
+    }
+    level.after_comparison = One_Of(bare, comparisons);
+    ++level.words;
+}
+
+void Add_To_Word(Shell_Level& level, char c, bool quoting) {
+    level.word_pending = true;
+    if (quoting) level.word_quoted = true;
+    if (level.word_length < shell_word_room - 1)
+        level.word[level.word_length++] = c;
+    else
+        level.word_quoted = true;  // too long for any keyword
+}
+
+bool Word_Is_Name(const Shell_Level& level) {
+    if (level.word_length == 0 || level.word_quoted) return false;
+    for (int i = 0; i < level.word_length; ++i)
+        if (!Name_Character(level.word[i])) return false;
+    return !(level.word[0] >= '0' && level.word[0] <= '9');
+}
+
+// ---------------------------------------------------------------- here-documents
+
+void Start_Here_Word(Shell_Text& text) {
+    text.here_word = AFTER_HERE_OPERATOR;
+    text.word = Here_Document{};
+}
+
+void Finish_Here_Word(Shell_Text& text) {
+    text.here_word = NO_HERE_WORD;
+    bool has_word = text.word.delimiter_length > 0 || text.word.quoted;
+    if (has_word && text.pending_count < here_documents_pending)
+        text.pending[text.pending_count++] = text.word;
 }
 
 // The word after "<<": its quote characters make the body literal and are
@@ -45,33 +206,179 @@ void Take_Here_Word(Shell_Text& text, char c, bool escaped) {
     Quote_State state = Level(text).state;
     bool outside = state == OUTSIDE && !escaped;
     if (text.here_word == AFTER_HERE_OPERATOR) {
-        if (outside && c == '-' && !text.here_dash) {
-            text.here_dash = true;
+        if (outside && c == '<') {  // "<<<": a string, no document
+            text.here_word = NO_HERE_WORD;
             return;
         }
-        if (outside && (c == ' ' || c == '\t')) return;
+        bool just_after = text.line_length > 0 && text.line[text.line_length - 1] == '<';
+        if (outside && c == '-' && just_after) {
+            text.word.dash = true;
+            return;
+        }
+        if (outside && Blank(c)) return;
         text.here_word = IN_HERE_WORD;
     }
     if (outside && Ends_Word(c)) {
-        text.here_word = NO_HERE_WORD;
-        text.here_announced = text.delimiter_length > 0 || text.here_quoted;
+        Finish_Here_Word(text);
         return;
     }
     bool quoting = !escaped && ((c == '\\' && state != IN_SINGLE) || (c == '\'' && state != IN_DOUBLE) ||
                                 (c == '"' && state != IN_SINGLE));
-    if (escaped || quoting) text.here_quoted = true;
+    if (escaped || quoting) text.word.quoted = true;
     if (quoting) return;
-    if (text.delimiter_length < here_delimiter_room - 1) text.delimiter[text.delimiter_length++] = c;
+    if (text.word.delimiter_length < here_delimiter_room - 1)
+        text.word.delimiter[text.word.delimiter_length++] = c;
 }
 
-void Start_Here_Word(Shell_Text& text) {
-    text.here_word = AFTER_HERE_OPERATOR;
-    text.here_dash = false;
-    text.here_quoted = false;
-    text.delimiter_length = 0;
+void Open_Body(Shell_Text& text) {
+    if (text.pending_count == 0 || text.depth + 1 >= shell_levels_most) return;
+    Enter(text, LEVEL_HERE_BODY);
+    Level(text).state = text.pending[0].quoted ? IN_HERE_QUOTED : IN_HERE;
+    text.body_level = text.depth;
 }
 
-// What an unescaped character outside quotes opens or closes.
+void Next_Body(Shell_Text& text) {
+    text.depth = text.body_level - 1;
+    text.body_level = -1;
+    for (int i = 1; i < text.pending_count; ++i) text.pending[i - 1] = text.pending[i];
+    --text.pending_count;
+    Open_Body(text);
+}
+
+bool Is_Delimiter_Line(const Shell_Text& text) {
+    if (text.body_level < 0 || text.line_length >= shell_line_room) return false;
+    const Here_Document& here = text.pending[0];
+    int start = 0;
+    if (here.dash)
+        while (start < text.line_length && text.line[start] == '\t') ++start;
+    return text.line_length - start == here.delimiter_length &&
+           std::memcmp(text.line + start, here.delimiter, static_cast<std::size_t>(here.delimiter_length)) ==
+               0;
+}
+
+// ---------------------------------------------------------------- characters
+
+// "$(", "${" and "$[" open a level wherever a "$" means something.
+bool Follow_Dollar(Shell_Text& text, char c) {
+    if (!text.dollar) return false;
+    if (c == '(')
+        Enter(text, LEVEL_COMMAND);
+    else if (c == '{')
+        Enter(text, LEVEL_PARAMETER);
+    else if (c == '[')
+        Enter(text, LEVEL_BRACKET);
+    else
+        return false;
+    return true;
+}
+
+void Follow_Backquote(Shell_Text& text) {
+    if (Level(text).kind == LEVEL_BACKQUOTE)
+        Leave(text);
+    else
+        Enter(text, LEVEL_BACKQUOTE);
+}
+
+void Follow_Double(Shell_Text& text, char c) {
+    if (Follow_Dollar(text, c)) return;
+    if (c == '"')
+        Level(text).state = OUTSIDE;
+    else if (c == '`')
+        Follow_Backquote(text);
+}
+
+// An unquoted here-document body: like double quotes, but a '"' is text.
+void Follow_Here(Shell_Text& text, char c) {
+    if (Follow_Dollar(text, c)) return;
+    if (c == '`') Follow_Backquote(text);
+}
+
+void Follow_Parameter(Shell_Text& text, char c) {
+    Shell_Level& level = Level(text);
+    if (Follow_Dollar(text, c)) return;
+    if (c == '`') {
+        Follow_Backquote(text);
+        return;
+    }
+    switch (level.part) {
+        case PARAMETER_START:
+            if (c == '}') {
+                Leave(text);
+                return;
+            }
+            level.part = (Name_Character(c) || std::strchr("#!@*?-$", c)) ? PARAMETER_NAME : PARAMETER_WORD;
+            return;
+        case PARAMETER_NAME:
+        case PARAMETER_NAMED:
+            if (level.part == PARAMETER_NAME && Name_Character(c)) return;
+            if (c == '}') {
+                Leave(text);
+            } else if (c == '[' && level.part == PARAMETER_NAME) {
+                level.part = PARAMETER_SUBSCRIPT;
+                level.arithmetic = true;
+                level.brackets = 1;
+            } else {
+                level.part = c == ':' ? PARAMETER_COLON : PARAMETER_WORD;
+            }
+            return;
+        case PARAMETER_SUBSCRIPT:
+            if (c == '[') ++level.brackets;
+            if (c == ']' && --level.brackets == 0) {
+                level.part = PARAMETER_NAMED;
+                level.arithmetic = false;
+            }
+            return;
+        case PARAMETER_COLON:
+            if (c && std::strchr("-=?+", c)) {
+                level.part = PARAMETER_WORD;
+                return;
+            }
+            level.part = PARAMETER_OFFSET;
+            level.arithmetic = true;
+            [[fallthrough]];
+        case PARAMETER_OFFSET:
+            if (c == '(') ++level.parentheses;
+            if (c == ')' && level.parentheses > 0) --level.parentheses;
+            if (c == '}' && level.parentheses == 0) Leave(text);
+            return;
+        case PARAMETER_WORD:
+            if (c == '}')
+                Leave(text);
+            else if (c == '"')
+                level.state = IN_DOUBLE;
+            else if (c == '\'' && !level.in_double)
+                level.state = IN_SINGLE;
+            return;
+    }
+}
+
+// A command separator or an opening or closing parenthesis.
+void Follow_Operator(Shell_Text& text, Shell_Level& level, char c, bool parenthesis_before) {
+    bool semicolon = level.semicolon;
+    level.semicolon = c == ';';
+    if (level.case_pattern) {
+        if (c == ')') level.case_pattern = false;  // the pattern's end, not a level's
+        return;                                    // "(" and "|" inside a pattern
+    }
+    if (c == ';' && semicolon && level.cases > 0) level.case_pattern = true;
+    if (c == ';' || c == '&' || c == '|') Reset_Command(level);
+    if (c == '(') {
+        ++level.parentheses;
+        Reset_Command(level);
+        // "((" opens arithmetic, as in "((n++))" and "for ((".
+        if (parenthesis_before && level.arithmetic_mark == 0) level.arithmetic_mark = level.parentheses - 1;
+    } else if (c == ')') {
+        if (level.parentheses > 0) {
+            --level.parentheses;
+            if (level.parentheses < level.arithmetic_mark) level.arithmetic_mark = 0;
+        } else if (level.kind == LEVEL_COMMAND) {
+            Leave(text);
+        }
+        Reset_Command(level);
+    }
+}
+
+// What an unquoted character outside quotes opens or closes.
 void Follow_Outside(Shell_Text& text, char c) {
     Shell_Level& level = Level(text);
     // "$((" opens arithmetic, where "<<" is a shift.
@@ -79,87 +386,71 @@ void Follow_Outside(Shell_Text& text, char c) {
     level.fresh = false;
     bool word_start = text.word_start;
     text.word_start = Ends_Word(c);
-    switch (c) {
-    case '\'': level.state = IN_SINGLE; break;
-    case '"': level.state = IN_DOUBLE; break;
-    case '#':
-        if (word_start) level.state = IN_COMMENT;
-        break;
-    case '`':
-        if (level.backquoted)
-            Leave_Substitution(text);
-        else
-            Enter_Substitution(text, true);
-        break;
-    case '(':
-        if (text.dollar)
-            Enter_Substitution(text, false);
-        else
-            ++level.parentheses;
-        break;
-    case ')':
-        if (level.parentheses > 0)
-            --level.parentheses;
-        else if (text.depth > 0 && !level.backquoted)
-            Leave_Substitution(text);
-        break;
-    case '<':
-        if (text.less_than && !level.arithmetic) {
-            Start_Here_Word(text);
-            text.less_than = false;
-            return;
-        }
-        break;
-    default: break;
-    }
+    bool parenthesis_before = level.parenthesis_at_start;
+    level.parenthesis_at_start = false;
+    bool less_than = text.less_than;
     text.less_than = c == '<';
-}
 
-void Follow_Double(Shell_Text& text, char c) {
-    if (c == '"')
-        Level(text).state = OUTSIDE;
-    else if (c == '`')
-        Enter_Substitution(text, true);
-    else if (c == '(' && text.dollar)
-        Enter_Substitution(text, false);
-}
-
-bool Special_In_Double(char c) { return c == '$' || c == '`' || c == '"' || c == '\\'; }
-
-// Writes a character of quoted text so that it reaches the given level as
-// it is: each backquoted level around it takes a backslash away before
-// "$", "`" and "\" (and, inside double quotes, '"').
-void Put_Through_Levels(Shell_Text& text, char c, int level) {
-    if (level == 0) {
-        Put(text, c);
+    if (Follow_Dollar(text, c)) return;
+    if (level.kind == LEVEL_BRACKET) {
+        if (c == '[') ++level.brackets;
+        if (c == ']' && level.brackets-- == 0) Leave(text);
         return;
     }
-    const Shell_Level& around = text.levels[level];
-    if (around.backquoted && (c == '$' || c == '`' || c == '\\' || (c == '"' && around.in_double)))
-        Put_Through_Levels(text, '\\', level - 1);
-    Put_Through_Levels(text, c, level - 1);
-}
-
-void Put_Quoted(Shell_Text& text, char c) { Put_Through_Levels(text, c, text.depth); }
-
-void Put_Quoted(Shell_Text& text, const char* characters) {
-    for (const char* c = characters; *c; ++c) Put_Quoted(text, *c);
-}
-
-void Put_Single_Quoted_Body(Shell_Text& text, const char* value) {
-    for (const char* c = value; *c; ++c)
-        if (*c == '\'')
-            Put_Quoted(text, "'\\''");
-        else
-            Put_Quoted(text, *c);
-}
-
-bool Line_End(char c) { return c == '\n' || c == '\r'; }
-
-bool Inside_Backquotes(const Shell_Text& text) {
-    for (int level = 1; level <= text.depth; ++level)
-        if (text.levels[level].backquoted) return true;
-    return false;
+    if (Ends_Word(c)) {
+        Finish_Word(text, level);
+        if (c == '<' && less_than && !level.arithmetic && level.arithmetic_mark == 0) {
+            Start_Here_Word(text);
+            text.less_than = false;
+        }
+        if (!Blank(c) && c != '<' && c != '>') Follow_Operator(text, level, c, parenthesis_before);
+        if (c == '(') level.parenthesis_at_start = word_start && !level.case_pattern;
+        if (c != ';') level.semicolon = false;
+        return;
+    }
+    level.semicolon = false;
+    switch (c) {
+        case '\'':
+            level.state = IN_SINGLE;
+            level.ansi_quoted = text.dollar;
+            break;
+        case '"':
+            level.state = IN_DOUBLE;
+            break;
+        case '`':
+            // Entering a level may move the levels: the word first.
+            Add_To_Word(level, c, true);
+            Follow_Backquote(text);
+            return;
+        case '#':
+            if (word_start) {
+                level.state = IN_COMMENT;
+                return;
+            }
+            break;
+        case '[':
+            if (Word_Is_Name(level)) ++level.subscripts;
+            break;
+        case '=': {
+            // An assignment, before the command word or to a declaration.
+            bool adding = level.word_length > 0 && level.word[level.word_length - 1] == '+';
+            if (adding) --level.word_length;
+            if ((level.words == 0 || level.declaration) && Word_Is_Name(level) &&
+                Integer_Name(text, level.word, level.word_length))
+                level.integer_assignment = true;
+            if (adding) ++level.word_length;
+            break;
+        }
+        case ']':
+            if (level.subscripts > 0) --level.subscripts;
+            break;
+        default:
+            break;
+    }
+    if (c == '\'' || c == '"')
+        level.word_quoted = level.word_pending = true;
+    else
+        Add_To_Word(level, c, c == '`' || c == '$');
 }
 
 // Letters, digits, bytes of the code page above 7Fh and a few marks mean
@@ -170,109 +461,210 @@ bool Plain_Everywhere(char c) {
            byte >= 0x80 || std::strchr("_.,/+=:@%-", c) != nullptr;
 }
 
-void Make_Plain_Everywhere(const char* value, char* out, std::size_t room) {
-    std::size_t length = 0;
-    for (const char* c = value; *c && length + 1 < room; ++c) out[length++] = Plain_Everywhere(*c) ? *c : '_';
-    out[length] = 0;
+bool Decimal_Integer(const char* value) {
+    const char* digits = value[0] == '-' ? value + 1 : value;
+    if (!*digits) return false;
+    for (const char* c = digits; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    return true;
 }
 
-// In a comment or a here-document body a line end of the value would end
-// the comment, or make the delimiter line, and the rest would be commands.
-void Put_On_One_Line(Shell_Text& text, const char* value, bool escape_expansions) {
-    for (const char* c = value; *c; ++c) {
-        if (escape_expansions && (*c == '$' || *c == '`' || *c == '\\')) Put_Quoted(text, '\\');
-        Put_Quoted(text, Line_End(*c) ? ' ' : *c);
+// ---------------------------------------------------------------- places
+
+bool Numeric_Level(const Shell_Level& level) {
+    // Right after "${name:" only an offset can follow a reference.
+    bool offset = level.kind == LEVEL_PARAMETER && level.part == PARAMETER_COLON;
+    return offset || level.arithmetic || level.subscripts > 0 || level.integer_assignment ||
+           (level.arithmetic_mark > 0 && level.parentheses >= level.arithmetic_mark);
+}
+
+// Whether the word the reference stands in is followed by an operator that
+// compares numbers: the rest of the line is followed on a copy. A
+// substitution that ends first stands in a word of the level around it.
+bool Comparison_Follows(const Shell_Text& text, const char* rest) {
+    Shell_Text probe = text;
+    probe.file = nullptr;
+    int base = probe.depth;
+    std::uint8_t start = probe.levels[base].words_finished;
+    probe.levels[base].word_pending = true;
+    auto finished = [&] { return static_cast<std::uint8_t>(probe.levels[base].words_finished - start); };
+    for (const char* c = rest; *c; ++c) {
+        Shell_Put_Plain(&probe, *c);
+        if (probe.depth < base) {
+            base = probe.depth;
+            start = probe.levels[base].words_finished;
+        }
+        if (finished() >= 2) return probe.levels[base].after_comparison;
     }
+    if (probe.depth == base) Finish_Word(probe, probe.levels[base]);
+    return finished() >= 2 && probe.levels[base].after_comparison;
 }
 
-bool Is_Delimiter_Line(const Shell_Text& text) {
-    if (text.line_length >= shell_line_room) return false;
-    int start = 0;
-    if (text.here_dash)
-        while (start < text.line_length && text.line[start] == '\t') ++start;
-    return text.line_length - start == text.delimiter_length &&
-           std::memcmp(text.line + start, text.delimiter, static_cast<std::size_t>(text.delimiter_length)) == 0;
+// Where a shell evaluates the text as a number: arithmetic, subscripts,
+// offsets, the arguments of a numeric command and the operands of a
+// numeric comparison, also through a substitution that stands there.
+bool Numeric_Place(const Shell_Text& text, const char* rest) {
+    if (text.lost > 0) return true;
+    for (int index = 0; index <= text.depth; ++index) {
+        const Shell_Level& level = text.levels[index];
+        if (Numeric_Level(level) || level.numeric_command || level.after_comparison) return true;
+    }
+    const Shell_Level& here = text.levels[text.depth];
+    if (here.kind == LEVEL_HERE_BODY) return false;
+    return Comparison_Follows(text, rest);
+}
+
+bool Special_In_Double(char c) { return c == '$' || c == '`' || c == '"' || c == '\\'; }
+bool Special_In_Here(char c) { return c == '$' || c == '`' || c == '\\'; }
+
+// Writes a backslash of the text so that it reaches the current level as
+// a literal one: each backquoted level around it takes one away.
+void Put_Literal_Backslash(Shell_Text& text) {
+    int count = 2;
+    for (int level = 1; level <= text.depth; ++level)
+        if (text.levels[level].kind == LEVEL_BACKQUOTE) count *= 2;
+    for (int i = 0; i < count; ++i) Put(text, '\\');
+}
+
+void Put_Form(Shell_Text& text, const char* form) {
+    for (const char* c = form; *c; ++c) Shell_Put_Plain(&text, *c);
 }
 
 }  // namespace
 
 void Shell_Text_Start(Shell_Text* text, Dos_File* file) {
     *text = Shell_Text{};
+    text->levels.assign(1, Shell_Level{});
     text->file = file;
     text->word_start = true;
+    text->body_level = -1;
+}
+
+void Shell_Assign_Typed(Dos_File* file, std::uint8_t slot_number, const char* value) {
+    char name[form_room];
+    int length = std::snprintf(name, sizeof name, "%s%u='", typed_prefix, static_cast<unsigned>(slot_number));
+    Platform_Write(file, name, static_cast<std::size_t>(length));
+    for (const char* c = value; *c; ++c) {
+        if (*c == '\'')
+            Platform_Write(file, "'\\''", 4);
+        else if (*c == '\r' || *c == '\n')
+            Platform_Write(file, " ", 1);
+        else
+            Platform_Write(file, c, 1);
+    }
+    Platform_Write(file, "'\n", 2);
 }
 
 void Shell_Put_Plain(Shell_Text* text, char c) {
     Shell_Text& t = *text;
-    if (t.in_here_body) {
+    Quote_State state = Level(t).state;
+    if (state == IN_HERE_QUOTED) {
         Put(t, c);
         return;
     }
-    if (Inside_Backquotes(t) && (c == '\\' || (c == '`' && Level(t).state != OUTSIDE))) t.uncertain = true;
+    // Beyond the deepest level followed, any closing character is taken to
+    // close one of the levels not followed.
+    if (t.lost > 0 && state != IN_SINGLE && state != IN_COMMENT && std::strchr(")}]`", c)) {
+        --t.lost;
+        Put(t, c);
+        return;
+    }
+    for (int level = 1; level <= t.depth; ++level)
+        if (t.levels[level].kind == LEVEL_BACKQUOTE && (c == '\\' || (c == '`' && state != OUTSIDE)))
+            t.uncertain = true;
     if (t.here_word != NO_HERE_WORD) Take_Here_Word(t, c, t.escape_held);
     if (t.escape_held) {
         Put(t, '\\');
         Put(t, c);
         t.escape_held = false;
-        t.word_start = false;
         t.dollar = false;
         t.less_than = false;
+        if (state == OUTSIDE) {
+            t.word_start = false;
+            Add_To_Word(Level(t), c, true);
+        }
         return;
     }
-    Quote_State state = Level(t).state;
-    if (c == '\\' && (state == OUTSIDE || state == IN_DOUBLE)) {
+    bool escapes = state == OUTSIDE || state == IN_DOUBLE || state == IN_HERE ||
+                   (state == IN_SINGLE && Level(t).ansi_quoted);
+    if (c == '\\' && escapes) {
         t.escape_held = true;
         return;
     }
     switch (state) {
-    case OUTSIDE: Follow_Outside(t, c); break;
-    case IN_DOUBLE: Follow_Double(t, c); break;
-    case IN_SINGLE:
-        if (c == '\'') Level(t).state = OUTSIDE;
-        break;
-    case IN_COMMENT: break;
+        case OUTSIDE:
+            if (Level(t).kind == LEVEL_PARAMETER)
+                Follow_Parameter(t, c);
+            else
+                Follow_Outside(t, c);
+            break;
+        case IN_DOUBLE:
+            if (c != '"') Add_To_Word(Level(t), c, true);
+            Follow_Double(t, c);
+            break;
+        case IN_HERE:
+            Follow_Here(t, c);
+            break;
+        case IN_SINGLE:
+            if (c == '\'')
+                Level(t).state = OUTSIDE;
+            else
+                Add_To_Word(Level(t), c, true);
+            break;
+        case IN_COMMENT:
+        case IN_HERE_QUOTED:
+            break;
     }
     t.dollar = c == '$' && state != IN_SINGLE && state != IN_COMMENT;
     Put(t, c);
 }
 
-void Shell_Put_Typed(Shell_Text* text, const char* value) {
+void Shell_Put_Typed(Shell_Text* text, std::uint8_t slot_number, const char* value, const char* rest) {
     Shell_Text& t = *text;
     t.line_typed = true;
-    char plain[shell_line_room];
-    if (t.uncertain) {
-        Make_Plain_Everywhere(value, plain, sizeof plain);
-        value = plain;
-    }
-    if (t.in_here_body) {
-        Put_On_One_Line(t, value, !t.here_quoted);
+    const Shell_Level& level = Level(t);
+    bool held = t.escape_held;
+    t.escape_held = false;
+
+    char form[number_room];
+    if (Numeric_Place(t, rest)) {
+        // A backslash before a number changes nothing that matters. A
+        // negative offset right after "${name:" needs a blank, or it
+        // would read as ":-".
+        const char* number = Decimal_Integer(value) ? value : "0";
+        bool after_colon = level.kind == LEVEL_PARAMETER && level.part == PARAMETER_COLON;
+        std::snprintf(form, sizeof form, "%s%s", after_colon && number[0] == '-' ? " " : "", number);
+        Put_Form(t, form);
         return;
     }
-    switch (Level(t).state) {
-    case OUTSIDE:
-        // A backslash before the reference made its first character
-        // literal; the quoted value is literal as a whole.
-        t.escape_held = false;
-        Put_Quoted(t, '\'');
-        Put_Single_Quoted_Body(t, value);
-        Put_Quoted(t, '\'');
-        t.word_start = false;
-        break;
-    case IN_DOUBLE:
-        // A held backslash stays literal unless it escaped the value's
-        // first character.
-        if (t.escape_held && !Special_In_Double(value[0])) Put_Quoted(t, "\\\\");
-        t.escape_held = false;
-        for (const char* c = value; *c; ++c) {
-            if (Special_In_Double(*c)) Put_Quoted(t, '\\');
-            Put_Quoted(t, *c);
-        }
-        break;
-    case IN_SINGLE: Put_Single_Quoted_Body(t, value); break;
-    case IN_COMMENT: Put_On_One_Line(t, value, false); break;
+    if (level.state == IN_HERE_QUOTED) {
+        std::size_t length = 0;
+        for (const char* c = value; *c && length + 1 < sizeof form; ++c)
+            form[length++] = Plain_Everywhere(*c) ? *c : '_';
+        form[length] = 0;
+        for (const char* c = form; *c; ++c) Put(t, *c);
+        return;
     }
-    t.dollar = false;
-    t.less_than = false;
+    bool not_sure =
+        t.uncertain || t.here_word != NO_HERE_WORD || (level.kind == LEVEL_PARAMETER && level.in_double);
+    Quote_State state = not_sure ? IN_COMMENT : level.state;
+    const char* before = "";
+    const char* after = "";
+    if (state == OUTSIDE) {
+        // The value is literal as a whole: a backslash before it adds nothing.
+        before = after = "\"";
+    } else if (state == IN_SINGLE) {
+        before = "'\"";
+        after = level.ansi_quoted ? "\"$'" : "\"'";
+    } else if (held && !t.uncertain) {
+        // A backslash that would have escaped the value's first character
+        // goes; one that stays literal there is kept.
+        bool special = state == IN_HERE ? Special_In_Here(value[0]) : Special_In_Double(value[0]);
+        if (!special && (state == IN_DOUBLE || state == IN_HERE)) Put_Literal_Backslash(t);
+    }
+    std::snprintf(form, sizeof form, "%s${%s%u}%s", before, typed_prefix, static_cast<unsigned>(slot_number),
+                  after);
+    Put_Form(t, form);
 }
 
 void Shell_End_Line(Shell_Text* text) {
@@ -282,23 +674,28 @@ void Shell_End_Line(Shell_Text* text) {
     t.escape_held = false;
     t.dollar = false;
     t.less_than = false;
-    if (t.here_word == IN_HERE_WORD) t.here_announced = t.delimiter_length > 0 || t.here_quoted;
+    if (t.here_word == IN_HERE_WORD) Finish_Here_Word(t);
     t.here_word = NO_HERE_WORD;
 
-    if (t.in_here_body && Is_Delimiter_Line(t)) {
-        // A delimiter line made with typed text would end the body early:
-        // a blank after it keeps it a line of the body.
+    bool body = t.body_level >= 0;
+    if (body && Is_Delimiter_Line(t)) {
+        // A delimiter line made with a typed value would end the body
+        // early: a blank after it keeps it a line of the body.
         if (t.line_typed)
             Put(t, ' ');
         else
-            t.in_here_body = false;
-    } else if (!t.in_here_body && t.here_announced) {
-        t.in_here_body = true;
-        t.here_announced = false;
+            Next_Body(t);
+    } else if (!body) {
+        Shell_Level& level = Level(t);
+        if (level.state == IN_COMMENT) level.state = OUTSIDE;
+        if (level.state == OUTSIDE && !continued) {
+            Finish_Word(t, level);
+            if (!level.case_pattern) Reset_Command(level);
+        }
+        Open_Body(t);
     }
-    Platform_Write(t.file, "\n", 1);
+    if (t.file) Platform_Write(t.file, "\n", 1);
     t.line_length = 0;
     t.line_typed = false;
-    if (Level(t).state == IN_COMMENT) Level(t).state = OUTSIDE;
     if (!continued) t.word_start = true;
 }

@@ -68,15 +68,22 @@ void Transcribe_String(const char* source, char* destination) {
     *out = 0;
 }
 
+int Slot_Referred_To(const char* reference) {
+    for (int slot = 0; slot < var_number; ++slot)
+        if (vars[slot].value[0] && Compare(reference, vars[slot].name)) return slot;
+    return -1;
+}
+
+bool Begins_With_Typed_Value(const char* text) {
+    int slot = text[0] == '%' ? Slot_Referred_To(text) : -1;
+    return slot >= 0 && vars[slot].typed;
+}
+
 std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t room) {
-    for (int slot = 0; slot < var_number; ++slot) {
-        const Variable& variable = vars[slot];
-        if (variable.value[0] && Compare(reference, variable.name)) {
-            Copy_Bounded(destination, variable.value, room);
-            return 1;
-        }
-    }
-    return 0;
+    int slot = Slot_Referred_To(reference);
+    if (slot < 0) return 0;
+    Copy_Bounded(destination, vars[slot].value, room);
+    return 1;
 }
 
 void Find_Env_Var(const char* reference, char* destination, std::uint8_t room) {

@@ -8,7 +8,7 @@
 struct Variable {
     char* name;   // with a percent sign before and after it
     char* value;  // empty counts as undefined
-    bool typed;   // typed by the user: written into the hand-off file as inert text
+    bool typed;   // typed by the user: reaches the hand-off file only as data
 };
 
 constexpr int variable_slots = 9;
@@ -23,6 +23,10 @@ std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t 
 // Writes the value, or the byte 255 as the not-found mark.
 void Find_Env_Var(const char* reference, char* destination, std::uint8_t room);
 std::uint16_t Fcompare(const char* reference, const char* entry);
+// The slot whose value Get_VX_Var gives for a reference, or -1.
+int Slot_Referred_To(const char* reference);
+// Whether a text begins with a reference that resolves to a typed value.
+bool Begins_With_Typed_Value(const char* text);
 
 // Adds a variable in the next slot (the name carries its percent signs);
 // the slot past the ninth is taken too, and the item run then ends in

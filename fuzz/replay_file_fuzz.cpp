@@ -21,10 +21,8 @@ void Use_The_Machine() {
     if (hour > 23 || minute > 59 || day_of_week > 6 || month < 1 || month > 12 || day < 1 || day > 31)
         std::abort();
     for (std::uint8_t drive = 0; drive < 30; ++drive) {
-        std::uint16_t sectors = 0, clusters = 0, bytes = 0;
-        if (Platform_Free_Space(drive, &sectors, &clusters, &bytes) &&
-            static_cast<std::uint64_t>(sectors) * clusters * bytes >= 0xFFFFFFFFull)
-            std::abort();
+        std::uint64_t free_bytes = 0;
+        Platform_Free_Space(drive, &free_bytes);
     }
     Platform_Equipment_Byte();
     std::uint16_t handle = 0, number = 0;

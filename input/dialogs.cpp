@@ -224,6 +224,7 @@ void String_Query(const char* prompt_text, char* destination, std::uint16_t show
     std::uint8_t length = 0;
     destination[0] = 0;
     Show_Cursor();
+    if (!shown) Platform_Masked_Entry(true);
 
     for (;;) {
         Put_Cursor(static_cast<std::uint8_t>(entry_column + length), entry_row);
@@ -249,6 +250,7 @@ void String_Query(const char* prompt_text, char* destination, std::uint16_t show
         case event_close_windows:
         case event_run_item:
         case event_run_special_item:
+            if (!shown) Platform_Masked_Entry(false);
             Hide_Cursor();
             Remove_Window();
             Release_Records(menu);

@@ -2,7 +2,9 @@
 // Bytes 01h-1Fh and 7Fh are the graphic glyphs a PC screen shows; 00h is
 // shown as a blank. Code page 865 and Kamenický are code page 437 with a
 // few bytes of their own.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "platform/device.h"
 
@@ -84,19 +86,72 @@ const Glyph_Table& Table(Code_Page code_page) {
 
 char32_t Code_Page_Glyph(Code_Page code_page, std::uint8_t byte) { return Table(code_page)[byte]; }
 
+namespace {
+
+// Characters that DOS put on the byte of a look-alike: the German sharp s
+// stood for the Greek beta, the micro sign for mu, and so on.
+struct Folded {
+    char32_t character;
+    char32_t glyph;
+};
+constexpr Folded folded[] = {
+    {0x03B2, 0x00DF},  // beta: sharp s
+    {0x03BC, 0x00B5},  // mu: micro sign
+    {0x2126, 0x03A9},  // ohm sign: omega
+    {0x2211, 0x03A3},  // n-ary sum: sigma
+    {0x2205, 0x03C6},  // empty set: phi
+    {0x03D5, 0x03C6},  // phi symbol: phi
+    {0x2208, 0x03B5},  // element of: epsilon
+};
+
+constexpr std::uint8_t first_upper_byte = 0x80;
+constexpr std::uint8_t last_text_byte = 0xFE;  // FFh reads as the end of a file
+constexpr std::size_t text_bytes = last_text_byte - first_upper_byte + 1;
+
+// The bytes of the upper half by their glyphs, for a search.
+struct Glyph_Byte {
+    char32_t glyph;
+    std::uint8_t byte;
+};
+using Byte_Index = std::array<Glyph_Byte, text_bytes>;
+
+constexpr Byte_Index Index_Of(const Glyph_Table& table) {
+    Byte_Index index{};
+    for (std::size_t i = 0; i < text_bytes; ++i)
+        index[i] = {table[first_upper_byte + i], static_cast<std::uint8_t>(first_upper_byte + i)};
+    std::sort(index.begin(), index.end(), [](Glyph_Byte a, Glyph_Byte b) { return a.glyph < b.glyph; });
+    return index;
+}
+
+constexpr Byte_Index cp437_index = Index_Of(cp437_glyph);
+constexpr Byte_Index cp865_index = Index_Of(cp865_glyph);
+constexpr Byte_Index kamenicky_index = Index_Of(kamenicky_glyph);
+
+const Byte_Index& Index(Code_Page code_page) {
+    switch (code_page) {
+    case CODE_PAGE_865: return cp865_index;
+    case CODE_PAGE_KAMENICKY: return kamenicky_index;
+    default: return cp437_index;
+    }
+}
+
+}  // namespace
+
 int Code_Page_Byte(Code_Page code_page, char32_t glyph) {
     if (glyph >= 0x20 && glyph < 0x7F) return static_cast<int>(glyph);
-    const Glyph_Table& table = Table(code_page);
-    for (int byte = 0x80; byte < 256; ++byte)
-        if (table[byte] == glyph) return byte;
-    for (int byte = 1; byte < 0x20; ++byte)
-        if (table[byte] == glyph) return byte;
-    if (table[0x7F] == glyph) return 0x7F;
-    return -1;
+    for (const Folded& fold : folded)
+        if (fold.character == glyph) glyph = fold.glyph;
+    const Byte_Index& index = Index(code_page);
+    auto found = std::lower_bound(index.begin(), index.end(), glyph,
+                                  [](Glyph_Byte entry, char32_t wanted) { return entry.glyph < wanted; });
+    return found != index.end() && found->glyph == glyph ? found->byte : -1;
 }
 
 int Code_Page_Utf8(Code_Page code_page, std::uint8_t byte, char* out) {
-    char32_t c = Table(code_page)[byte];
+    return Utf8_Encode(Table(code_page)[byte], out);
+}
+
+int Utf8_Encode(char32_t c, char* out) {
     if (c < 0x80) {
         out[0] = static_cast<char>(c);
         return 1;
@@ -106,8 +161,57 @@ int Code_Page_Utf8(Code_Page code_page, std::uint8_t byte, char* out) {
         out[1] = static_cast<char>(0x80 | (c & 0x3F));
         return 2;
     }
-    out[0] = static_cast<char>(0xE0 | (c >> 12));
-    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+int Utf8_Decode(const char* text, std::size_t count, char32_t* character) {
+    if (count == 0) return 0;
+    auto lead = static_cast<std::uint8_t>(text[0]);
+    if (lead < 0x80) {
+        *character = lead;
+        return 1;
+    }
+    int length;
+    char32_t c;
+    char32_t least;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, c = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, c = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, c = lead & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (count < static_cast<std::size_t>(length)) return 0;
+    for (int i = 1; i < length; ++i) {
+        auto next = static_cast<std::uint8_t>(text[i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (next & 0x3F);
+    }
+    // Overlong forms, UTF-16 surrogates and numbers past Unicode are not
+    // characters.
+    if (c < least || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
+    *character = c;
+    return length;
+}
+
+int Host_Character_Byte(Code_Page code_page, char32_t character, bool* lost) {
+    int byte = Code_Page_Byte(code_page, character);
+    if (byte < 0) {
+        *lost = true;
+        return '?';
+    }
+    if (Code_Page_Glyph(code_page, static_cast<std::uint8_t>(byte)) != character) *lost = true;
+    return byte;
 }

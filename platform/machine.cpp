@@ -2,10 +2,14 @@
 // driver's state, the environment block, DOS files and the network client,
 // the same for both devices. The device only shows the cells and feeds
 // input.
+#include <fcntl.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <clocale>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,11 +21,13 @@
 #include "core/spine.h"
 #include "platform/device.h"
 #include "platform/platform.h"
+#include "platform/record.h"
 
 extern char** environ;
 
 std::vector<Net_Connection> machine_connections;
 bool machine_logged_out = false;
+bool machine_host_utf8 = false;
 
 namespace {
 // The local login waits to be looked up until the network client is used:
@@ -72,6 +78,9 @@ bool mouse_changed = false;
 // Set when the program has polled the mouse since the last key-waiting
 // test: only then is it waiting for input, and the test may sleep.
 bool program_polled = false;
+// Set at the program's first poll of the mouse: input before it is flushed
+// or overwritten at start-up (and a replay has none), so it is not recorded.
+bool program_takes_input = false;
 
 std::vector<char> environment_block;
 // The entries handed back to the launcher by this process, one a line: the
@@ -82,15 +91,41 @@ Critical_Handler critical_handler = nullptr;
 
 // Reports to standard error are held until the terminal is restored.
 std::string error_output;
+// Why files were refused, written after the report that follows from it.
+std::string refusal_notes;
 
 }  // namespace
 
+// A line of a file of host text that holds characters beyond ASCII.
+struct Differing_Line {
+    std::size_t start;
+    std::uint8_t kind;
+};
+
 struct Dos_File {
-    std::FILE* stream;
-    bool writing;
-    bool ended;
+    std::FILE* stream = nullptr;  // files being written
+    bool writing = false;
     std::string name;
     std::string temp_name;
+    bool failed = false;   // a write did not reach the file
+    bool as_host = false;  // the bytes written are host text already
+
+    // A file being read is held whole: its program text (up to the first
+    // Ctrl-Z; its CRs are dropped as it is read) and, for a file of host
+    // text, the host's bytes beside it, with what each line of the two has
+    // in common.
+    std::string text;
+    std::string host;
+    std::vector<Differing_Line> differing_lines;  // by where they start in host
+    std::size_t next_differing = 0;
+    std::size_t at = 0;
+    std::size_t host_at = 0;
+    bool lines_in_step = true;  // host_at is where the line at `at` begins
+    bool holds_end_mark = false;
+    // A line with a CR inside it, without its CRs.
+    std::string scratch;
+    std::string host_scratch;
+    std::uint64_t identity = 0;
 };
 
 namespace {
@@ -124,15 +159,120 @@ void Forget_Created(const std::string& temp_name) {
         if (temp_name == slot) slot[0] = 0;
 }
 
+// Offsets in the block of the entries kept as the host's bytes: converted,
+// they would not give the host's text back.
+std::vector<std::size_t> host_entries;
+
+// An entry as program text when it converts without loss; false when it
+// stays as it came.
+bool Program_Entry(const char* entry, std::size_t length, std::string* text) {
+    text->clear();
+    for (std::size_t i = 0; i < length;) {
+        auto byte = static_cast<unsigned char>(entry[i]);
+        if (byte < 0x80) {
+            text->push_back(static_cast<char>(byte));
+            ++i;
+            continue;
+        }
+        char32_t character;
+        int used = Utf8_Decode(entry + i, length - i, &character);
+        bool lost = used == 0;
+        if (!lost) text->push_back(static_cast<char>(Host_Character_Byte(code_page, character, &lost)));
+        if (lost) return false;
+        i += static_cast<std::size_t>(used);
+    }
+    return true;
+}
+
 void Build_Environment_Block() {
     environment_block.clear();
+    host_entries.clear();
+    std::string text;
     for (char** entry = environ; entry && *entry; ++entry) {
         std::size_t length = std::strlen(*entry);
-        environment_block.insert(environment_block.end(), *entry, *entry + length);
+        if (machine_host_utf8 && Program_Entry(*entry, length, &text)) {
+            environment_block.insert(environment_block.end(), text.begin(), text.end());
+        } else {
+            if (machine_host_utf8) host_entries.push_back(environment_block.size());
+            environment_block.insert(environment_block.end(), *entry, *entry + length);
+        }
         environment_block.push_back(0);
     }
     environment_block.push_back(0);
     environment_block.push_back(0);
+}
+
+// The entry of the block that holds `entry` (a pointer into it), kept as
+// the host's bytes.
+bool Host_Entry(const char* entry) {
+    const char* block = environment_block.data();
+    if (entry < block || entry >= block + environment_block.size()) return false;
+    auto offset = static_cast<std::size_t>(entry - block);
+    for (std::size_t start : host_entries)
+        if (offset >= start && offset <= start + std::strlen(block + start)) return true;
+    return false;
+}
+
+// Whether a text is the value of an entry kept as the host's bytes, as the
+// value stands now: a file name taken from it names the host's file.
+bool Came_As_Host(const char* text) {
+    for (std::size_t start : host_entries) {
+        const char* equals = std::strchr(environment_block.data() + start, '=');
+        if (equals && std::strcmp(equals + 1, text) == 0) return true;
+    }
+    return false;
+}
+
+// Program text as host text into a string.
+std::string Host_Form(const char* text, std::size_t count) {
+    std::string host;
+    host.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto byte = static_cast<std::uint8_t>(text[i]);
+        if (byte < 0x80 || !machine_host_utf8) {
+            host.push_back(static_cast<char>(byte));
+            continue;
+        }
+        char glyph[4];
+        host.append(glyph, static_cast<std::size_t>(Code_Page_Utf8(code_page, byte, glyph)));
+    }
+    return host;
+}
+
+// The host name of the file that t names now.
+std::string T_Host_Name() {
+    for (const char* entry = environment_block.data(); *entry; entry += std::strlen(entry) + 1)
+        if ((entry[0] == 't' || entry[0] == 'T') && entry[1] == '=')
+            return Host_Entry(entry) ? std::string(entry + 2) : Host_Form(entry + 2, std::strlen(entry + 2));
+    return "";
+}
+
+std::string Directory_Of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool Same_Directory(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return stat(Directory_Of(a).c_str(), &first) == 0 && stat(Directory_Of(b).c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Replaces a file of the directory of t by new content: a fresh file
+// beside it renamed over it, so that a link in its place is replaced, never
+// followed, and a reader sees the old content or the new.
+void Replace_Beside_T(const std::string& path, const std::string& content) {
+    std::string t_name = T_Host_Name();
+    if (t_name.empty() || !Same_Directory(path, t_name)) return;
+    std::string pattern = path + ".XXXXXX";
+    int fd = mkstemp(pattern.data());
+    if (fd < 0) return;
+    Remember_Created(pattern);
+    bool good = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    good = close(fd) == 0 && good;
+    if (!good || std::rename(pattern.c_str(), path.c_str()) != 0) unlink(pattern.c_str());
+    Forget_Created(pattern);
 }
 
 void Scroll_Console() {
@@ -185,8 +325,14 @@ void Poll_Device(bool wait) {
 // ---------------------------------------------------------------- start, end
 
 void Platform_Start(Code_Page page) {
+    // Only the character set is taken from the locale: it says whether the
+    // host's text is UTF-8.
+    machine_host_utf8 = std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     const char* replay = std::getenv("VX_REPLAY");
-    Machine_Start(page, (replay && *replay) ? &replay_device : &terminal_device);
+    bool replaying = replay && *replay;
+    Machine_Start(page, replaying ? &replay_device : &terminal_device);
+    // Only a session on the terminal is recorded.
+    if (!replaying) Record_Start();
 }
 
 void Machine_Start(Code_Page page, const Device* chosen) {
@@ -197,7 +343,7 @@ void Machine_Start(Code_Page page, const Device* chosen) {
     key_head = key_count = 0;
     scan_pending = false;
     mouse_x = mouse_y = mouse_buttons = 0;
-    mouse_changed = program_polled = false;
+    mouse_changed = program_polled = program_takes_input = false;
     machine_logged_out = false;
     machine_connections.clear();
     local_login_pending = false;
@@ -207,6 +353,7 @@ void Machine_Start(Code_Page page, const Device* chosen) {
     console_column = console_row = 0;
     resize_waiting = screen_resized = false;
     error_output.clear();
+    refusal_notes.clear();
     std::uint8_t c = 80, r = 25, m = 3;
     device->open(&c, &r, &m);
     device_open = true;
@@ -231,6 +378,7 @@ void Machine_Drop_Created_Files() {
 }
 
 int Platform_Finish(int code) {
+    Record_Finish(code);
     if (device && device_open) {
         device->close();
         device_open = false;
@@ -245,6 +393,8 @@ int Platform_Finish(int code) {
         delete file;
     }
     Machine_Drop_Created_Files();
+    error_output += refusal_notes;
+    refusal_notes.clear();
     if (!error_output.empty()) {
         std::fwrite(error_output.data(), 1, error_output.size(), stderr);
         std::fflush(stderr);
@@ -351,12 +501,15 @@ void Platform_Error_Write(const char* bytes, std::size_t count) {
     }
 }
 
+void Platform_Error_Write_Host(const char* bytes, std::size_t count) { error_output.append(bytes, count); }
+
 // ---------------------------------------------------------------- keyboard
 
 void Machine_Push_Key(std::uint8_t char_code, std::uint8_t scan_code) {
     if (key_count == key_room) return;
     key_buffer[(key_head + key_count) % key_room] = static_cast<std::uint16_t>(scan_code << 8 | char_code);
     ++key_count;
+    if (program_takes_input) Record_Key(char_code, scan_code);
 }
 
 void Machine_Resize(std::uint8_t new_columns, std::uint8_t new_rows) {
@@ -367,14 +520,18 @@ void Machine_Resize(std::uint8_t new_columns, std::uint8_t new_rows) {
     resize_columns = new_columns;
     resize_rows = new_rows;
     resize_waiting = true;
+    Record_Resize(new_columns, new_rows);
 }
 
 bool Machine_Keys_Waiting() { return key_count > 0 || scan_pending; }
+
+void Platform_Masked_Entry(bool open) { Record_Masked_Entry(open, key_count); }
 
 bool Platform_Key_Buffered() { return Machine_Keys_Waiting(); }
 
 bool Platform_Key_Waiting() {
     if (Machine_Keys_Waiting()) return true;
+    Record_Idle();
     bool wait = program_polled && !mouse_changed;
     program_polled = false;
     Poll_Device(wait);
@@ -386,7 +543,10 @@ std::uint8_t Platform_Read_Key() {
         scan_pending = false;
         return pending_scan;
     }
-    while (key_count == 0) Poll_Device(true);
+    while (key_count == 0) {
+        Record_Idle();
+        Poll_Device(true);
+    }
     std::uint16_t word = key_buffer[key_head];
     key_head = (key_head + 1) % key_room;
     --key_count;
@@ -403,7 +563,10 @@ std::uint8_t Platform_Read_Key() {
 void Machine_Mouse_Cell(std::uint8_t column, std::uint8_t row, std::uint8_t buttons) {
     auto x = static_cast<std::uint16_t>(std::clamp<int>(column * 8, mouse_low_x, mouse_high_x));
     auto y = static_cast<std::uint16_t>(std::clamp<int>(row * 8, mouse_low_y, mouse_high_y));
-    if (x != mouse_x || y != mouse_y || buttons != mouse_buttons) mouse_changed = true;
+    if (x != mouse_x || y != mouse_y || buttons != mouse_buttons) {
+        mouse_changed = true;
+        if (program_takes_input) Record_Mouse(column, row, buttons);
+    }
     mouse_x = x;
     mouse_y = y;
     mouse_buttons = buttons;
@@ -427,7 +590,7 @@ void Platform_Mouse_State(std::uint16_t* x, std::uint16_t* y, std::uint16_t* but
     *y = mouse_y;
     *buttons = mouse_buttons;
     mouse_changed = false;
-    program_polled = true;
+    program_polled = program_takes_input = true;
 }
 
 void Platform_Mouse_Set_Position(std::uint16_t x, std::uint16_t y) {
@@ -450,6 +613,7 @@ void Platform_Mouse_Range_Y(std::uint16_t low, std::uint16_t high) {
 void Platform_Time_Of_Day(std::uint8_t* hour, std::uint8_t* minute) {
     Clock_Reading now{};
     device->clock(&now);
+    Record_Clock(now);
     *hour = now.hour;
     *minute = now.minute;
 }
@@ -457,6 +621,7 @@ void Platform_Time_Of_Day(std::uint8_t* hour, std::uint8_t* minute) {
 void Platform_Date(std::uint8_t* day_of_week, std::uint8_t* month, std::uint8_t* day) {
     Clock_Reading now{};
     device->clock(&now);
+    Record_Clock(now);
     *day_of_week = now.day_of_week;
     *month = now.month;
     *day = now.day;
@@ -471,27 +636,240 @@ char* Platform_Environment_Block() {
 
 void Platform_Environment_Write_Back(const char* entry) {
     const char* path = std::getenv("VXENV");
-    if (!path || !*path) return;
-    written_back += entry;
+    if (!path || !*path || !entry) return;
+    // Each entry goes back as the host's text: converted, or exactly as it
+    // came when conversion would have lost something.
+    written_back += Host_Entry(entry) ? std::string(entry) : Host_Form(entry, std::strlen(entry));
     written_back += '\n';
-    std::FILE* file = std::fopen(path, "w");
-    if (!file) return;
-    std::fputs(written_back.c_str(), file);
-    std::fclose(file);
+    Replace_Beside_T(path, written_back);
 }
 
 // ---------------------------------------------------------------- files
 
+namespace {
+
+// More than any menu needs: a file is read up to this size, as a DOS
+// program reads what its memory holds.
+constexpr std::size_t file_size_limit = std::size_t{32} << 20;
+constexpr char dos_end_of_file = 0x1A;
+constexpr unsigned char end_mark_byte = 0xFF;
+constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
+constexpr std::size_t byte_order_mark_length = 3;
+// UTF-16 text is told by its byte-order mark or by the NULs between its
+// characters, looked for at the start of the file.
+constexpr std::size_t utf16_probe = 512;
+
+// What a line of a file of host text has beside its program text.
+constexpr std::uint8_t line_differs = 1;  // the host wrote characters beyond ASCII
+constexpr std::uint8_t line_lost = 2;     // some of them have no byte of their own
+
+// Reads the file in one piece when it is no larger than its size said, up
+// to the limit.
+bool Read_Whole(int fd, std::size_t size_hint, std::string* bytes) {
+    bytes->resize(std::min(size_hint + 1, file_size_limit));
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes->size()) {
+            if (used == file_size_limit) break;
+            bytes->resize(std::min(used * 2 + 1, file_size_limit));
+        }
+        ssize_t got = read(fd, bytes->data() + used, bytes->size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    bytes->resize(used);
+    return true;
+}
+
+bool Looks_Like_Utf16(const std::string& bytes) {
+    if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+        return true;
+    // Pairs of bytes of which exactly one is NUL: ASCII written in UTF-16.
+    std::size_t pairs = std::min(bytes.size(), utf16_probe) / 2;
+    std::size_t halves = 0;
+    for (std::size_t i = 0; i < pairs; ++i) halves += (bytes[2 * i] == 0) != (bytes[2 * i + 1] == 0);
+    return pairs >= 2 && halves * 4 >= pairs * 3;
+}
+
+// Whether the bytes up to the first FFh are UTF-8 (holding something beyond
+// ASCII: the caller knows). What stands after an FFh (which reads as the
+// end) does not decide.
+bool Is_Host_Text(const std::string& bytes) {
+    std::size_t end = bytes.find(static_cast<char>(end_mark_byte));
+    if (end == std::string::npos) end = bytes.size();
+    for (std::size_t i = 0; i < end;) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t character;
+        int length = Utf8_Decode(bytes.data() + i, end - i, &character);
+        if (length == 0) return false;
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+// The first byte beyond ASCII from `at` on, eight at a time; the size when
+// there is none.
+std::size_t Next_Beyond_Ascii(const std::string& bytes, std::size_t at) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
+    for (std::uint64_t word; at + sizeof word <= bytes.size(); at += sizeof word) {
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if (word & high_bits) break;
+    }
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;
+    return at;
+}
+
+// Whether any byte is beyond ASCII, eight at a time.
+bool Beyond_Ascii(const std::string& bytes) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i + sizeof seen <= bytes.size(); i += sizeof seen) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        seen |= word;
+    }
+    for (; i < bytes.size(); ++i) seen |= static_cast<unsigned char>(bytes[i]);
+    return (seen & high_bits) != 0;
+}
+
+// The host text of a file as program text, line by line noting where the
+// two differ. A byte that is no UTF-8 (after an FFh) stays as it is.
+void Convert_Host_File(Dos_File* file) {
+    const std::string& host = file->host;
+    std::string& text = file->text;
+    text.clear();
+    text.reserve(host.size());
+    std::size_t known_start = 0;  // a line begins here, and none between it and `searched`
+    std::size_t searched = 0;
+    for (std::size_t i = 0; i < host.size();) {
+        std::size_t ascii_end = Next_Beyond_Ascii(host, i);
+        text.append(host, i, ascii_end - i);
+        i = ascii_end;
+        if (i == host.size()) break;
+        char32_t character;
+        int length = Utf8_Decode(host.data() + i, host.size() - i, &character);
+        if (length == 0) {
+            // No UTF-8 (after an FFh): the byte as it is; an FFh ends its line.
+            text.push_back(host[i]);
+            if (static_cast<unsigned char>(host[i]) == end_mark_byte) known_start = searched = i + 1;
+            ++i;
+            continue;
+        }
+        bool lost = false;
+        text.push_back(static_cast<char>(Host_Character_Byte(code_page, character, &lost)));
+        const void* feed = memrchr(host.data() + searched, '\n', i - searched);
+        if (feed) known_start = static_cast<std::size_t>(static_cast<const char*>(feed) - host.data()) + 1;
+        searched = i;
+        std::uint8_t kind = static_cast<std::uint8_t>(line_differs | (lost ? line_lost : 0));
+        if (!file->differing_lines.empty() && file->differing_lines.back().start == known_start)
+            file->differing_lines.back().kind |= kind;
+        else
+            file->differing_lines.push_back({known_start, kind});
+        i += static_cast<std::size_t>(length);
+    }
+}
+
+// Takes the bytes of a file as DOS text: up to the first Ctrl-Z, without
+// CRs, as host text when it is UTF-8 and as bytes of the code page when not.
+void Take_Text(Dos_File* file, std::string bytes) {
+    std::size_t end = bytes.find(dos_end_of_file);
+    if (end != std::string::npos) bytes.resize(end);
+    bool beyond_ascii = Beyond_Ascii(bytes);
+    if (beyond_ascii && Is_Host_Text(bytes)) {
+        if (bytes.compare(0, byte_order_mark_length, byte_order_mark) == 0) bytes.erase(0, byte_order_mark_length);
+        file->host = std::move(bytes);
+        Convert_Host_File(file);
+    } else {
+        file->text = std::move(bytes);
+    }
+    // FFh is beyond ASCII: a file of ASCII holds none.
+    file->holds_end_mark = beyond_ascii && file->text.find(static_cast<char>(end_mark_byte)) != std::string::npos;
+}
+
+void Note_Refused(const char* name, const char* why) {
+    refusal_notes.append("vorlix: ").append(name).append(": ").append(why).append("\n");
+}
+
+// Whether any of the eight bytes of a word is `byte`: the lowest flag
+// found stands at the first such byte.
+constexpr std::uint64_t every_byte = 0x0101010101010101u;
+constexpr std::uint64_t Word_Holds(std::uint64_t word, unsigned char byte) {
+    std::uint64_t difference = word ^ (every_byte * byte);
+    return (difference - every_byte) & ~difference & (every_byte << 7);
+}
+
+bool Ends_Line(char c, bool marks) { return c == '\n' || (marks && c == static_cast<char>(end_mark_byte)); }
+
+// The first line feed, CR or (where the text holds any) FFh from `at` on,
+// eight bytes at a time; the size when there is none.
+std::size_t Next_Stop(const char* text, std::size_t at, std::size_t size, bool marks) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (std::uint64_t word; at + sizeof word <= size; at += sizeof word) {
+            std::memcpy(&word, text + at, sizeof word);
+            std::uint64_t found = Word_Holds(word, '\n') | Word_Holds(word, '\r') |
+                                  (marks ? Word_Holds(word, end_mark_byte) : 0);
+            if (found) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
+        }
+    }
+    while (at < size && !Ends_Line(text[at], marks) && text[at] != '\r') ++at;
+    return at;
+}
+
+// One line of a text from `from`: its bytes without CRs (most often none,
+// or those right before its end; a line with one inside is copied without
+// them), and where its end stands (its line feed, an FFh, or the end).
+struct Line_Piece {
+    const char* text;
+    std::size_t length;
+    std::size_t end;
+    bool by_mark;
+};
+
+Line_Piece Next_Line(const std::string& text, std::size_t from, bool marks, std::string* scratch) {
+    const std::size_t size = text.size();
+    std::size_t stop = Next_Stop(text.data(), from, size, marks);
+    std::size_t end = stop;
+    while (end < size && text[end] == '\r') ++end;
+    if (end < size && !Ends_Line(text[end], marks)) {
+        // A CR inside the line.
+        while (end < size && !Ends_Line(text[end], marks)) ++end;
+        scratch->assign(text, from, end - from);
+        std::erase(*scratch, '\r');
+        return {scratch->data(), scratch->size(), end, end < size && text[end] != '\n'};
+    }
+    return {text.data() + from, stop - from, end, end < size && text[end] != '\n'};
+}
+
+}  // namespace
+
 Dos_File* Platform_Open_Read(const char* name) {
     if (!name || !*name) return nullptr;
-    std::FILE* stream = std::fopen(name, "rb");
-    if (!stream) return nullptr;
+    // Without O_NONBLOCK a FIFO would block here before anything could see
+    // that it is one.
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat info {};
-    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(stream);
+    bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    int flags = regular ? fcntl(fd, F_GETFL) : -1;
+    std::string bytes;
+    bool good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && Read_Whole(fd, static_cast<std::size_t>(info.st_size), &bytes);
+    close(fd);
+    if (!good) return nullptr;
+    if (Looks_Like_Utf16(bytes)) {
+        Note_Refused(name, "UTF-16 text; save it as UTF-8");
         return nullptr;
     }
-    return Opened(new Dos_File{stream, false, false, name, ""});
+    auto* file = new Dos_File{};
+    file->name = name;
+    file->identity = (static_cast<std::uint64_t>(info.st_dev) << 40) ^ static_cast<std::uint64_t>(info.st_ino);
+    Take_Text(file, std::move(bytes));
+    return Opened(file);
 }
 
 Dos_File* Platform_Open_Beside(const char* name, const char* neighbour) {
@@ -525,64 +903,98 @@ Dos_File* Platform_Create(const char* name) {
         return nullptr;
     }
     Remember_Created(temp_name);
-    return Opened(new Dos_File{stream, true, false, name, temp_name});
+    auto* file = new Dos_File{};
+    file->stream = stream;
+    file->writing = true;
+    file->name = name;
+    file->temp_name = temp_name;
+    return Opened(file);
 }
 
 int Platform_Read_Char(Dos_File* file) {
-    if (!file || file->writing || file->ended) return -1;
-    for (;;) {
-        // One thread reads the script: a lock taken for every byte would
-        // cost as much as the rest of loading.
-        int c = getc_unlocked(file->stream);
-        if (c == EOF || c == 0x1A) {
-            file->ended = true;
-            return -1;
+    if (!file || file->writing) return -1;
+    file->lines_in_step = false;
+    while (file->at < file->text.size() && file->text[file->at] == '\r') ++file->at;
+    if (file->at >= file->text.size()) return -1;
+    return static_cast<unsigned char>(file->text[file->at++]);
+}
+
+bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
+    if (!file || file->writing || file->at >= file->text.size()) return false;
+    Line_Piece piece = Next_Line(file->text, file->at, file->holds_end_mark, &file->scratch);
+    *line = Text_Line{piece.text, piece.length, nullptr, 0, false, piece.by_mark};
+    file->at = piece.end + (piece.end < file->text.size() ? 1 : 0);
+    if (!file->host.empty() && file->lines_in_step && file->host_at < file->host.size()) {
+        const std::vector<Differing_Line>& differing = file->differing_lines;
+        while (file->next_differing < differing.size() && differing[file->next_differing].start < file->host_at)
+            ++file->next_differing;
+        bool differs = file->next_differing < differing.size() && differing[file->next_differing].start == file->host_at;
+        std::uint8_t kind = differs ? differing[file->next_differing].kind : 0;
+        Line_Piece host = Next_Line(file->host, file->host_at, true, &file->host_scratch);
+        if (kind & line_differs) {
+            line->host = host.text;
+            line->host_length = host.length;
+            line->lost = (kind & line_lost) != 0;
         }
-        if (c != '\r') return c;
+        file->host_at = host.end + (host.end < file->host.size() ? 1 : 0);
     }
+    return true;
 }
 
 void Platform_Write(Dos_File* file, const char* bytes, std::size_t count) {
     if (!file || !file->writing) return;
+    bool convert = machine_host_utf8 && !file->as_host;
     for (std::size_t i = 0; i < count; ++i) {
-        if (bytes[i] == '\n') std::putc('\r', file->stream);
-        std::putc(bytes[i], file->stream);
+        auto byte = static_cast<std::uint8_t>(bytes[i]);
+        if (byte == '\n' && std::putc('\r', file->stream) == EOF) file->failed = true;
+        if (convert && byte >= 0x80) {
+            char glyph[4];
+            auto length = static_cast<std::size_t>(Code_Page_Utf8(code_page, byte, glyph));
+            if (std::fwrite(glyph, 1, length, file->stream) != length) file->failed = true;
+        } else if (std::putc(byte, file->stream) == EOF) {
+            file->failed = true;
+        }
     }
 }
 
-void Platform_Close(Dos_File* file) {
-    if (!file) return;
+void Platform_Write_As_Host(Dos_File* file, bool as_host) {
+    if (file) file->as_host = as_host;
+}
+
+bool Platform_Close(Dos_File* file) {
+    if (!file) return false;
     Closed(file);
+    bool good = true;
     if (file->writing) {
-        bool good = std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
-        std::fclose(file->stream);
-        if (good && std::rename(file->temp_name.c_str(), file->name.c_str()) == 0) {
-            Forget_Created(file->temp_name);
-        } else {
-            unlink(file->temp_name.c_str());
-            Forget_Created(file->temp_name);
-        }
-    } else {
-        std::fclose(file->stream);
+        good = !file->failed && std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
+        good = std::fclose(file->stream) == 0 && good;
+        good = good && std::rename(file->temp_name.c_str(), file->name.c_str()) == 0;
+        if (!good) unlink(file->temp_name.c_str());
+        Forget_Created(file->temp_name);
     }
     delete file;
+    return good;
 }
 
 void Platform_Delete(const char* name) {
     if (name && *name) unlink(name);
 }
 
-std::uint64_t Platform_File_Identity(Dos_File* file) {
-    struct stat info {};
-    if (!file || fstat(fileno(file->stream), &info) != 0) return 0;
-    return (static_cast<std::uint64_t>(info.st_dev) << 40) ^ static_cast<std::uint64_t>(info.st_ino);
+std::uint64_t Platform_File_Identity(Dos_File* file) { return file && !file->writing ? file->identity : 0; }
+
+bool Platform_Host_Text(const char* text, char* name, std::size_t room) {
+    std::string host = Came_As_Host(text) ? std::string(text) : Host_Form(text, std::strlen(text));
+    if (host.size() >= room) return false;
+    std::memcpy(name, host.c_str(), host.size() + 1);
+    return true;
 }
 
 // ---------------------------------------------------------------- disks
 
-bool Platform_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster, std::uint16_t* free_clusters,
-                         std::uint16_t* bytes_per_sector) {
-    return device->free_space(drive, sectors_per_cluster, free_clusters, bytes_per_sector);
+bool Platform_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes) {
+    bool answered = device->free_space(drive, free_bytes);
+    Record_Free_Space(drive, answered, answered ? *free_bytes : 0);
+    return answered;
 }
 
 Critical_Handler Platform_Set_Critical_Handler(Critical_Handler handler) {
@@ -591,7 +1003,11 @@ Critical_Handler Platform_Set_Critical_Handler(Critical_Handler handler) {
     return previous;
 }
 
-std::uint8_t Platform_Equipment_Byte() { return device->equipment_byte(); }
+std::uint8_t Platform_Equipment_Byte() {
+    std::uint8_t equipment = device->equipment_byte();
+    Record_Equipment(equipment);
+    return equipment;
+}
 
 // ---------------------------------------------------------------- machine
 
@@ -617,6 +1033,15 @@ const Net_Connection* Connection(std::uint16_t handle) {
     Look_Up_Local_Login();
     if (machine_logged_out || handle == 0 || handle > machine_connections.size()) return nullptr;
     return &machine_connections[handle - 1];
+}
+
+// A login or group name of the host as the program sees it: converted
+// when it converts without loss, else the host's bytes, so that two names
+// differing in a character the code page lacks never match.
+std::string Program_Name(const std::string& host) {
+    std::string text;
+    if (machine_host_utf8 && Program_Entry(host.data(), host.size(), &text)) return text;
+    return host;
 }
 
 bool Same_Letters(const std::string& a, const char* b) {
@@ -664,7 +1089,7 @@ std::uint16_t NWGetConnectionInformation(std::uint16_t connection_handle, std::u
                                          std::uint8_t* login_time) {
     const Net_Connection* connection = Connection(connection_handle);
     if (!connection || connection_number != connection_handle) return nw_invalid_connection;
-    std::snprintf(object_name, 48, "%s", connection->user.c_str());
+    std::snprintf(object_name, 48, "%s", Program_Name(connection->user).c_str());
     if (object_type) *object_type = 0x0100;
     if (object_id) *object_id = connection_handle;
     if (login_time) std::memset(login_time, 0, 7);
@@ -677,9 +1102,9 @@ std::uint16_t NWIsObjectInSet(std::uint16_t connection_handle, const char* objec
     if (!connection || !object_name || !property_name || !member_name) return nw_invalid_connection;
     if (object_type != 0x0100 || member_type != 0x0200 || std::strcmp(property_name, "GROUPS_I'M_IN") != 0)
         return nw_no_such_member;
-    if (!Same_Letters(connection->user, object_name)) return nw_no_such_member;
+    if (!Same_Letters(Program_Name(connection->user), object_name)) return nw_no_such_member;
     for (const std::string& group : connection->groups)
-        if (group == member_name) return 0;
+        if (Program_Name(group) == member_name) return 0;
     return nw_no_such_member;
 }
 

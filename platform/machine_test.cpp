@@ -1,8 +1,16 @@
 // The stand-in PC: cells, keyboard buffer, console writer, files, network.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/platform.h"
@@ -158,18 +166,6 @@ TEST_F(Platform_Machine_Test, ReadingStopsAtCtrlZ) {
     EXPECT_EQ(text, "a\nb");
 }
 
-TEST_F(Platform_Machine_Test, FreeSpaceIsClampedBelowTheFailureValue) {
-    std::uint16_t spc, clusters, bps;
-    Posix_Space_To_Query(1ull << 40, &spc, &clusters, &bps);
-    std::uint64_t product = std::uint64_t{spc} * clusters * bps;
-    EXPECT_LT(product, 0xFFFFFFFFull);
-    EXPECT_GT(product, 0xF0000000ull);
-    Posix_Space_To_Query(1500000, &spc, &clusters, &bps);
-    product = std::uint64_t{spc} * clusters * bps;
-    EXPECT_LE(product, 1500000u);
-    EXPECT_GT(product, 1500000u - 512u * spc);
-}
-
 TEST_F(Platform_Machine_Test, NetworkClientAnswersForItsConnectionsOnly) {
     machine_connections = {{"FS1", "JDOE", {"STAFF", "ADMIN"}}, {"FS2", "JD2", {}}};
     std::uint16_t handle = 0, number = 0;
@@ -190,6 +186,215 @@ TEST_F(Platform_Machine_Test, NetworkClientAnswersForItsConnectionsOnly) {
 TEST_F(Platform_Machine_Test, ErrorOutputShowsCodePageGlyphsAsUtf8) {
     Platform_Error_Write("\x9A\xC4\n", 3);
     EXPECT_EQ(Machine_Error_Output(), "\xC3\x9C\xE2\x94\x80\n");  // Ü ─
+}
+
+// ---------------------------------------------------------------- host text
+
+// A machine whose host speaks UTF-8, or not, with a directory of its own.
+class Host_Text_Test : public Vorlix_Test {
+protected:
+    std::string directory;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/vxhostXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        Start(true);
+    }
+    void TearDown() override {
+        machine_host_utf8 = false;
+        for (const char* name : {"VXTEST_CITY", "VXTEST_FAR", "VXTEST_BAD", "VXENV", "t"}) unsetenv(name);
+        Start_Fake_Machine();
+        std::filesystem::remove_all(directory);
+    }
+    void Start(bool utf8, Code_Page page = CODE_PAGE_437) {
+        machine_host_utf8 = utf8;
+        Start_Fake_Device(80, 25, 3, page);
+        Reset_Every_Area();
+    }
+    std::string Path(const std::string& name) const { return directory + "/" + name; }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    std::string Bytes(const std::string& name) const {
+        std::ifstream file(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    // Everything Platform_Read_Char gives from a file of these bytes.
+    std::string Read_Back(const std::string& bytes) {
+        Write("in.txt", bytes);
+        Dos_File* file = Platform_Open_Read(Path("in.txt").c_str());
+        if (!file) return "<refused>";
+        std::string text;
+        for (int c; (c = Platform_Read_Char(file)) >= 0;) text.push_back(static_cast<char>(c));
+        Platform_Close(file);
+        return text;
+    }
+};
+
+TEST_F(Host_Text_Test, FilesAreHostTextOnlyWhenTheyAreUtf8BeyondAscii) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"UTF-8", "Men\xC3\xBC\r\n\xE2\x95\x94\xE2\x95\x90\n", "Men\x81\n\xC9\xCD\n"},
+        {"code page 437 stays bytes", "Men\x81\r\n\xC9\n", "Men\x81\n\xC9\n"},
+        {"ASCII", "%Main\r\nRun\n", "%Main\nRun\n"},
+        {"a byte-order mark is dropped", "\xEF\xBB\xBF%Main\n", "%Main\n"},
+        {"a mark before text that is no UTF-8 stays", "\xEF\xBB\xBFMen\x81", "\xEF\xBB\xBFMen\x81"},
+        {"padding after Ctrl-Z does not decide", "Gr\xC3\xB6\xC3\x9F" "e\x1A\x81\x82\xFF", "Gr\x94\xE1" "e"},
+        {"bytes after FFh do not decide", "\xC3\xBC\n\xFF\x81\n", "\x81\n\xFF\x81\n"},
+        {"an arrow is no text", "Settings \xE2\x86\x92 Network\n", "Settings ? Network\n"},
+        {"a character the page lacks", "\xE2\x80\x93 \xC3\xB8\n", "? ?\n"},
+        {"one stray byte makes it all bytes", "\xC3\xBC \xFC\n", "\xC3\xBC \xFC\n"},
+        {"NUL bytes are no UTF-16", std::string(64, '\0'), std::string(64, '\0')},
+        {"UTF-16 with its mark", "\xFF\xFE%\0M\0", "<refused>"},
+        {"UTF-16 without a mark", std::string("%\0M\0a\0i\0n\0\r\0\n\0", 14), "<refused>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Read_Back(c.bytes), c.text) << c.what;
+    Start(true, CODE_PAGE_KAMENICKY);
+    EXPECT_EQ(Read_Back("P\xC5\x99\xC3\xADkazy \xC3\x87\n"), "P\xA9\xA1kazy ?\n");
+    Start(true, CODE_PAGE_865);
+    EXPECT_EQ(Read_Back("\xC3\xB8l \xC2\xA2\n"), "\x9Bl ?\n");
+}
+
+TEST_F(Host_Text_Test, LinesCarryTheHostTextWhereItDiffers) {
+    Write("menu.mnu", "ASCII\r\nMen\xC3\xBC\r\ncp x /srv/\xE6\x97\xA5/\nlast");
+    Dos_File* file = Platform_Open_Read(Path("menu.mnu").c_str());
+    ASSERT_NE(file, nullptr);
+    struct Expected {
+        std::string text;
+        const char* host;
+        bool lost;
+    };
+    const Expected lines[] = {
+        {"ASCII", nullptr, false},
+        {"Men\x81", "Men\xC3\xBC", false},
+        {"cp x /srv/?/", "cp x /srv/\xE6\x97\xA5/", true},
+        {"last", nullptr, false},
+    };
+    for (const Expected& expected : lines) {
+        Text_Line line{};
+        ASSERT_TRUE(Platform_Read_Line(file, &line));
+        EXPECT_EQ(std::string(line.text, line.length), expected.text);
+        if (expected.host) {
+            ASSERT_NE(line.host, nullptr) << expected.text;
+            EXPECT_EQ(std::string(line.host, line.host_length), expected.host);
+        } else {
+            EXPECT_EQ(line.host, nullptr) << expected.text;
+        }
+        EXPECT_EQ(line.lost, expected.lost) << expected.text;
+    }
+    Text_Line end{};
+    EXPECT_FALSE(Platform_Read_Line(file, &end));
+    Platform_Close(file);
+}
+
+TEST_F(Host_Text_Test, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
+    Write("plain.mnu", "%Main\n");
+    ASSERT_EQ(symlink(Path("plain.mnu").c_str(), Path("link.mnu").c_str()), 0);
+    // A FIFO with no writer would block an ordinary opening for ever.
+    for (std::string name : {Path("fifo"), Path("folder"), std::string("/dev/zero"), std::string("/dev/null"),
+                             Path("absent")})
+        EXPECT_EQ(Platform_Open_Read(name.c_str()), nullptr) << name;
+    Dos_File* file = Platform_Open_Read(Path("link.mnu").c_str());
+    EXPECT_NE(file, nullptr);
+    Platform_Close(file);
+}
+
+TEST_F(Host_Text_Test, WrittenFilesCarryUtf8OnAUtf8HostOnly) {
+    for (bool utf8 : {true, false}) {
+        Start(utf8);
+        Dos_File* file = Platform_Create(Path("T.BAT").c_str());
+        ASSERT_NE(file, nullptr);
+        Platform_Write_As_Host(file, true);
+        Platform_Write(file, "@REM :\x81\xCA\n", 9);
+        Platform_Write_As_Host(file, false);
+        Platform_Write(file, "echo Gr\x94\xE1" "e \xC4\n", 13);
+        Platform_Close(file);
+        std::string expected = utf8 ? "@REM :\x81\xCA\r\necho Gr\xC3\xB6\xC3\x9F" "e \xE2\x94\x80\r\n"
+                                    : "@REM :\x81\xCA\r\necho Gr\x94\xE1" "e \xC4\r\n";
+        EXPECT_EQ(Bytes("T.BAT"), expected) << utf8;
+    }
+}
+
+// Values become program text where they convert without loss; the others
+// stay the host's bytes, keep naming their files and go back unchanged.
+TEST_F(Host_Text_Test, EnvironmentValuesAreProgramTextWhenTheyComeBack) {
+    setenv("VXTEST_CITY", "Z\xC3\xBCrich", 1);
+    setenv("VXTEST_FAR", "/srv/\xE6\x97\xA5", 1);
+    setenv("VXTEST_BAD", "x\xFC", 1);
+    for (bool utf8 : {true, false}) {
+        Start(utf8);
+        std::vector<std::string> entries;
+        for (const char* entry = Platform_Environment_Block(); *entry; entry += std::strlen(entry) + 1)
+            if (std::string(entry).rfind("VXTEST_", 0) == 0) entries.emplace_back(entry);
+        std::vector<std::string> expected = {utf8 ? "VXTEST_CITY=Z\x81rich" : "VXTEST_CITY=Z\xC3\xBCrich",
+                                             "VXTEST_FAR=/srv/\xE6\x97\xA5", "VXTEST_BAD=x\xFC"};
+        std::sort(entries.begin(), entries.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries, expected) << utf8;
+        char name[64];
+        ASSERT_TRUE(Platform_Host_Text("/srv/\xE6\x97\xA5", name, sizeof name));
+        EXPECT_STREQ(name, "/srv/\xE6\x97\xA5");
+        ASSERT_TRUE(Platform_Host_Text("Z\x81rich", name, sizeof name));
+        EXPECT_STREQ(name, utf8 ? "Z\xC3\xBCrich" : "Z\x81rich");
+        EXPECT_EQ(Platform_Host_Text("\x81\x81\x81", name, 6), !utf8);  // six bytes in UTF-8
+    }
+}
+
+TEST_F(Host_Text_Test, WriteBackReplacesItsFileOnlyBesideT) {
+    const std::string t_entry = "t=" + Path("MEN\xC3\xBC.BAT");
+    setenv("t", Path("MEN\xC3\xBC.BAT").c_str(), 1);
+    // A link in the place of the write-back file is replaced, its target kept.
+    Write("target", "kept\n");
+    ASSERT_EQ(symlink(Path("target").c_str(), Path("env").c_str()), 0);
+    setenv("VXENV", Path("env").c_str(), 1);
+    Start(true);
+    char* entry = Platform_Environment_Block();
+    while (std::string(entry).rfind("t=", 0) != 0) entry += std::strlen(entry) + 1;
+    EXPECT_STREQ(entry, ("t=" + Path("MEN\x81.BAT")).c_str());
+    Platform_Environment_Write_Back(entry);
+    EXPECT_EQ(Bytes("target"), "kept\n");
+    struct stat info {};
+    ASSERT_EQ(lstat(Path("env").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(Bytes("env"), t_entry + "\n");
+    // A name that would not come back is written as it came.
+    const std::string far = "t=" + Path("\xE6\x97\xA5.BAT");
+    setenv("t", far.c_str() + 2, 1);
+    Start(true);
+    entry = Platform_Environment_Block();
+    while (std::string(entry).rfind("t=", 0) != 0) entry += std::strlen(entry) + 1;
+    Platform_Environment_Write_Back(entry);
+    EXPECT_EQ(Bytes("env"), far + "\n");
+    // Outside the directory of t nothing is written.
+    ASSERT_EQ(mkdir(Path("other").c_str(), 0700), 0);
+    setenv("VXENV", Path("other/env").c_str(), 1);
+    Start(true);
+    entry = Platform_Environment_Block();
+    while (std::string(entry).rfind("t=", 0) != 0) entry += std::strlen(entry) + 1;
+    Platform_Environment_Write_Back(entry);
+    EXPECT_NE(access(Path("other/env").c_str(), F_OK), 0);
+}
+
+TEST_F(Host_Text_Test, NamesThatLoseACharacterNeverMatch) {
+    machine_connections = {{"FS1", "J\xC3\xBCrgen", {"Gr\xC3\xBCn", "Team\xE2\x80\x93" "A", "Team?B"}},
+                           {"FS2", "\xE6\x97\xA5", {}}};
+    std::uint16_t handle = 1;
+    char name[48];
+    ASSERT_EQ(NWGetConnectionInformation(handle, 1, name, nullptr, nullptr, nullptr), 0);
+    EXPECT_STREQ(name, "J\x81rgen");
+    EXPECT_EQ(NWIsObjectInSet(handle, name, 0x0100, "GROUPS_I'M_IN", "Gr\x81n", 0x0200), 0);
+    // The en dash has no byte: "Team?A" in a script names another group.
+    EXPECT_NE(NWIsObjectInSet(handle, name, 0x0100, "GROUPS_I'M_IN", "Team?A", 0x0200), 0);
+    EXPECT_EQ(NWIsObjectInSet(handle, name, 0x0100, "GROUPS_I'M_IN", "Team?B", 0x0200), 0);
+    ASSERT_EQ(NWGetConnectionInformation(2, 2, name, nullptr, nullptr, nullptr), 0);
+    EXPECT_STRNE(name, "?");
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ void Platform_Console_Write(const char* bytes, std::size_t count);
 // The standard error stream (fatal reports). Bytes are shown as the glyphs
 // of the edition's code page; "\n" becomes a line end of the host.
 void Platform_Error_Write(const char* bytes, std::size_t count);
+// Host text (such as a file's name) to the standard error stream, as it is.
+void Platform_Error_Write_Host(const char* bytes, std::size_t count);
 
 // ---------------------------------------------------------------- keyboard
 
@@ -83,6 +85,9 @@ bool Platform_Key_Buffered();
 // Reads one key without echo: a character code, or 0 and then, on the next
 // read, the scan code. Waits when the buffer is empty.
 std::uint8_t Platform_Read_Key();
+// A masked entry (a password) opens or closes: the machine then keeps what
+// is typed into it out of a recorded session.
+void Platform_Masked_Entry(bool open);
 
 // ---------------------------------------------------------------- mouse
 
@@ -117,6 +122,12 @@ void Platform_Environment_Write_Back(const char* entry);
 // DOS text files. Reading drops every CR and ends at Ctrl-Z; writing turns
 // "\n" into CR LF. A file being written appears under its name only when it
 // is closed, so it is either complete or absent.
+//
+// Names are the host's bytes. Only regular files are read, each whole at
+// its opening: a file that is UTF-8 with characters beyond ASCII is host
+// text and is read as program text (each character its code-page byte, '?'
+// for one the code page lacks); any other file is read byte for byte.
+// UTF-16 files are refused with a note on standard error.
 struct Dos_File;
 Dos_File* Platform_Open_Read(const char* name);
 Dos_File* Platform_Create(const char* name);
@@ -129,8 +140,33 @@ Dos_File* Platform_Open_Beside(const char* name, const char* neighbour);
 const char* Platform_File_Name(Dos_File* file);
 // Next byte of a file being read, or -1 at the end.
 int Platform_Read_Char(Dos_File* file);
+// The next line of a file being read, up to its line feed or a byte FFh
+// (which DOS programs read as the end of a file); false at the end.
+struct Text_Line {
+    const char* text;  // program text, without CR and line feed
+    std::size_t length;
+    const char* host;  // the line as the host wrote it when that differs from text, else null
+    std::size_t host_length;
+    bool lost;           // some character of host has no byte of its own in text
+    bool ends_at_mark;   // a byte FFh, not a line feed, ended the line
+};
+bool Platform_Read_Line(Dos_File* file, Text_Line* line);
+// In host text the bytes after a character's first have the form 10xxxxxx.
+constexpr bool Platform_Host_Continues(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+// Program text into a file being written: on a UTF-8 host, each byte from
+// 80h up as its character's UTF-8. After Platform_Write_As_Host(file, true)
+// the bytes are written as they stand (host text, or bytes that are no text).
 void Platform_Write(Dos_File* file, const char* bytes, std::size_t count);
-void Platform_Close(Dos_File* file);
+void Platform_Write_As_Host(Dos_File* file, bool as_host);
+// The host text of a program text (a file name such as the value of t, a
+// value put into a command written from the host's text): the text itself
+// when it came from the host as its bytes (an environment value that would
+// not come back from its conversion), else its conversion. False when it
+// does not fit in room.
+bool Platform_Host_Text(const char* text, char* host, std::size_t room);
+// Closes a file. One being written must be written completely, flushed and
+// renamed into place; false when any of that failed (it is then absent).
+bool Platform_Close(Dos_File* file);
 // Deletes a file; nothing happens when it does not exist.
 void Platform_Delete(const char* name);
 // A name for the file that identifies it whatever path reached it (device
@@ -141,9 +177,9 @@ std::uint64_t Platform_File_Identity(Dos_File* file);
 // ---------------------------------------------------------------- disks
 
 // Interrupt 21h function 36h: free space of a drive (0 the current drive,
-// 1 A:, 2 B:, ...). Returns false when the drive cannot be queried.
-bool Platform_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster,
-                         std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector);
+// 1 A:, 2 B:, ...) in bytes, any size. Returns false when the drive cannot
+// be queried.
+bool Platform_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes);
 // The critical-error vector (interrupt 24h): the handler answers every disk
 // error during a query; returns the handler that was in place.
 using Critical_Handler = std::uint8_t (*)();
@@ -151,6 +187,16 @@ Critical_Handler Platform_Set_Critical_Handler(Critical_Handler handler);
 // BIOS data area 0040:0010: the equipment byte (bit 0 diskettes present,
 // bits 6-7 number of diskette drives minus one).
 std::uint8_t Platform_Equipment_Byte();
+
+// ---------------------------------------------------------------- passwords
+
+// The answers of Platform_Password_Check.
+constexpr int password_not_hashed = -1;
+constexpr int password_differs = 0;
+constexpr int password_matches = 1;
+// Checks a typed word against a crypt(3) hash of the system's library;
+// password_not_hashed when the text is no hash that the library accepts.
+int Platform_Password_Check(const char* hash, const char* typed);
 
 // ---------------------------------------------------------------- machine
 

@@ -31,28 +31,12 @@ std::string Drive_Directory(std::uint8_t drive) {
 
 }  // namespace
 
-void Posix_Space_To_Query(std::uint64_t free_bytes, std::uint16_t* sectors_per_cluster,
-                          std::uint16_t* free_clusters, std::uint16_t* bytes_per_sector) {
-    // 512-byte sectors, clusters of up to 128 sectors: the largest figure is
-    // 65535 * 128 * 512 = FFFF0000h, just below the failure value.
-    std::uint64_t sectors = free_bytes / 512;
-    std::uint64_t per_cluster = 1;
-    while (per_cluster < 128 && sectors / per_cluster > 0xFFFF) per_cluster *= 2;
-    std::uint64_t clusters = sectors / per_cluster;
-    if (clusters > 0xFFFF) clusters = 0xFFFF;
-    *sectors_per_cluster = static_cast<std::uint16_t>(per_cluster);
-    *free_clusters = static_cast<std::uint16_t>(clusters);
-    *bytes_per_sector = 512;
-}
-
-bool Posix_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster, std::uint16_t* free_clusters,
-                      std::uint16_t* bytes_per_sector) {
+bool Posix_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes) {
     std::string directory = Drive_Directory(drive);
     if (directory.empty()) return false;
     struct statvfs info {};
     if (statvfs(directory.c_str(), &info) != 0) return false;
-    std::uint64_t free_bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
-    Posix_Space_To_Query(free_bytes, sectors_per_cluster, free_clusters, bytes_per_sector);
+    *free_bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
     return true;
 }
 

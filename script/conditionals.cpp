@@ -102,7 +102,8 @@ void Identity_Condition(const char* text, Dos_File* file, bool group) {
 void Read_Included(const char* text, bool must_open) {
     const char* saved_file = current_file;
     std::uint16_t saved_count = line_count;
-    const char* name = After_Equals(text);
+    // The name is opened as the bytes the script holds.
+    const char* name = Host_Text(After_Equals(text));
     std::size_t length = std::strlen(name);
     // No name, or one the buffer cannot hold: the directive's own line is
     // named in the report.

@@ -189,8 +189,9 @@ void Set_Backdrop(const char* line, const char* text, Dos_File* file) {
     } else if (Compare(word, "char")) {
         backdrop_char = Get_Value(word, backdrop_char);
     } else if (Compare(word, "file")) {
-        backdrop_file = Copy_Of_Text(After_Equals(line));
-        // The file is looked up beside the script file that names it.
+        // The name is opened as the bytes the script holds, and looked up
+        // beside the script file that names it.
+        backdrop_file = Copy_Of_Text(Host_Text(After_Equals(line)));
         const char* naming = Platform_File_Name(file);
         backdrop_beside = naming ? Copy_Of_Text(naming) : nullptr;
     } else {

@@ -38,7 +38,7 @@ Item* menu_tail = nullptr;
 
 // The length of the line the handlers were given: l_len, but never past
 // a NUL byte that the line may hold.
-std::size_t Line_Length(const char* line) { return strnlen(line, l_len); }
+std::size_t Line_Length(const char* line) { return Line_Text_Length(line); }
 
 void Close_Open_Scripts() {
     while (open_count > 0) Platform_Close(open_scripts[--open_count].file);
@@ -238,6 +238,12 @@ void Parse_Item_Text(const char* line) {
     current_text = text;
     text->next_line = nullptr;
     Copy_Text(text->text, line + (length > 0 ? 1 : 0), length > 0 ? length - 1 : 0);
+    // A command that lost a character keeps the host's own text for the
+    // shell.
+    if (host_line_lost && length > 0) {
+        const char* host = Host_Text(line + 1);
+        Keep_Host_Text(text, host, std::strlen(host));
+    }
 }
 
 Menu* Find_Menu(Linked_Text* line) {

@@ -333,10 +333,33 @@ TEST_F(Loader_Test, BadInputEndsInATreeOrAReportWithFileAndLine) {
     }
 }
 
+// Names in a script are opened as the bytes it holds: UTF-8 in a UTF-8
+// script, code-page bytes in a code-page one. A command that lost a
+// character keeps the host's text of its line.
+TEST_F(Loader_Test, NamesAreOpenedAsTheScriptsBytesAndLostCommandsKeepTheirText) {
+    Write("Men\xC3\xBC.mnu", "%Aus UTF-8\nItem\n cmd\n");
+    Write("Men\x81.mnu", "%Aus 437\nItem\n cmd\n");
+    ASSERT_EQ(Load("%Haupt\nGr\xC3\xB6\xC3\x9F" "e\n echo \xE2\x80\x93 \xC3\xBC\n echo \xC3\xBC\n"
+                   "#include=Men\xC3\xBC\n#backdrop file=B\xC3\xBCro.txt\n"),
+              -1)
+        << Report();
+    EXPECT_STREQ(Menu_At(1)->label, "Aus UTF-8");
+    EXPECT_STREQ(backdrop_file, "B\xC3\xBCro.txt");
+    Item* item = first_menu->first_item;
+    EXPECT_STREQ(item->title, "Gr\x94\xE1" "e");
+    Linked_Text* lost = item->first_line;
+    EXPECT_STREQ(lost->text, "echo ? \x81");
+    EXPECT_STREQ(Host_Text_Of(lost), "echo \xE2\x80\x93 \xC3\xBC");
+    EXPECT_EQ(Host_Text_Of(lost->next_line), nullptr);  // it converts back as it was
+    Start_Fake_Machine();
+    ASSERT_EQ(Load("%Haupt\nItem\n cmd\n#include=Men\x81\n"), -1) << Report();
+    EXPECT_STREQ(Menu_At(1)->label, "Aus 437");
+}
+
 // The demo script of the source tree loads whole from wherever it is
 // started: its include and its backdrop file are found beside it.
 TEST_F(Loader_Test, DemoScriptLoadsFromAnyDirectory) {
-    const std::filesystem::path top = std::filesystem::path(__FILE__).parent_path().parent_path();
+    const std::filesystem::path top = VX_SOURCE_DIR;
     const std::string absolute = (top / "examples/demo.mnu").string();
     struct Case {
         std::filesystem::path directory;

@@ -2,6 +2,9 @@
 // helpers only read their text; none of them changes it.
 #include "script/reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/messages.h"
 #include "platform/platform.h"
 #include "screen/video.h"
@@ -9,22 +12,20 @@
 
 namespace {
 
-constexpr int line_limit = line_room - 1;
+constexpr std::size_t line_limit = line_room - 1;
 constexpr char end_mark = static_cast<char>(0xFF);
+// A character of host text takes at most four bytes.
+constexpr std::size_t host_line_room = line_limit * 4 + 1;
 
-// The end of the file, or the byte 0xFF, which DOS programs read as it.
-bool At_End(int c) { return c < 0 || c == 0xFF; }
+char host_buffer[host_line_room];
+// The buffer the last line was read into and the length it was given.
+const char* last_buffer = nullptr;
+std::size_t last_length = 0;
+std::size_t last_text_length = 0;
 
 bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-// Reads and drops the rest of a line, up to its line feed or the end.
-void Drop_Rest_Of_Line(Dos_File* file) {
-    int c;
-    do c = Platform_Read_Char(file);
-    while (c != '\n' && !At_End(c));
-}
 
 const char* After_Blanks(const char* text) {
     while (*text == ' ') ++text;
@@ -39,31 +40,141 @@ const char* After_Mark(const char* text, char mark) {
     return After_Blanks(text + 1);
 }
 
-}  // namespace
+// Whether any of eight bytes is `byte`.
+constexpr std::uint64_t every_byte = 0x0101010101010101u;
+constexpr std::uint64_t high_bits = 0x8080808080808080u;
+constexpr std::uint64_t Holds(std::uint64_t word, char byte) {
+    std::uint64_t difference = word ^ (every_byte * static_cast<unsigned char>(byte));
+    return (difference - every_byte) & ~difference & high_bits;
+}
 
-void Read_Line(char* buffer, Dos_File* file) {
-    l_len = 0;
-    bool quoted = false;
-    int c = Platform_Read_Char(file);
-    if (At_End(c)) {
-        buffer[0] = end_mark;
-        return;
+// A NUL ends the text of its line for the handlers (see Line_Text_Length),
+// so the reader notes where the first one stands.
+bool Is_Ruled(char c) { return c == '"' || c == ';' || c == '\t' || c == 0; }
+
+bool Is_Blank(char c) { return c == ' ' || c == '\t'; }
+
+// The first quote, semicolon, tab or NUL from `at` on, or `count`.
+std::size_t Next_Ruled(const char* from, std::size_t at, std::size_t count) {
+    for (std::uint64_t word; at + sizeof word <= count; at += sizeof word) {
+        std::memcpy(&word, from + at, sizeof word);
+        if (Holds(word, '"') | Holds(word, ';') | Holds(word, '\t') | Holds(word, 0)) break;
     }
-    while (c != '\n' && !At_End(c)) {
+    while (at < count && !Is_Ruled(from[at])) ++at;
+    return at;
+}
+
+std::size_t Without_Trailing_Blanks(const char* text, std::size_t used) {
+    while (used > 0 && text[used - 1] == ' ') --used;
+    return used;
+}
+
+// The rules of a script line: a ";" outside quotes begins a comment where
+// comments are allowed, a tab is a blank, blanks at the start shrink to
+// one, 140 characters are kept, and the blanks at the end are dropped.
+// Returns the length kept in `out`, and in `text_length` the length before
+// the first NUL. Program text: the runs of bytes between the ones the rules
+// look at are copied whole.
+std::size_t Take_Line(const char* from, std::size_t count, char* out, std::size_t* text_length) {
+    std::size_t at = 0;
+    std::size_t used = 0;
+    std::size_t first_nul = line_room;
+    if (count > 0 && Is_Blank(from[0])) {
+        out[used++] = ' ';
+        while (at < count && Is_Blank(from[at])) ++at;
+    }
+    bool quoted = false;
+    while (at < count) {
+        std::size_t next = Next_Ruled(from, at, count);
+        std::size_t run = std::min(next - at, line_limit - used);
+        std::memcpy(out + used, from + at, run);
+        used += run;
+        if (next == count) break;
+        char c = from[next];
+        at = next + 1;
+        if (c == ';' && !quoted && allow_comments) break;
+        if (c == '"') quoted = !quoted;
+        if (c == 0 && used < first_nul) first_nul = used;
+        if (used < line_limit) out[used++] = c == '\t' ? ' ' : c;
+    }
+    used = Without_Trailing_Blanks(out, used);
+    out[used] = 0;
+    *text_length = std::min(used, first_nul);
+    return used;
+}
+
+// The same rules for host text, where a character may take several bytes.
+std::size_t Take_Host_Line(const char* from, std::size_t count, char* out) {
+    std::size_t used = 0;
+    std::size_t characters = 0;
+    bool quoted = false;
+    bool keeping = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        char c = from[i];
         if (c == '"') {
             quoted = !quoted;
         } else if (c == ';' && !quoted && allow_comments) {
-            Drop_Rest_Of_Line(file);
             break;
+        } else if (c == '\t') {
+            c = ' ';
         }
-        if (c == '\t') c = ' ';
-        bool second_leading_blank = c == ' ' && l_len == 1 && buffer[0] == ' ';
-        if (!second_leading_blank && l_len < line_limit) buffer[l_len++] = static_cast<char>(c);
-        c = Platform_Read_Char(file);
+        if (Platform_Host_Continues(c)) {
+            if (keeping) out[used++] = c;
+            continue;
+        }
+        if (c == ' ' && used == 1 && out[0] == ' ') continue;
+        keeping = characters < line_limit;
+        if (keeping) {
+            out[used++] = c;
+            ++characters;
+        }
     }
-    while (l_len > 0 && buffer[l_len - 1] == ' ') --l_len;
-    buffer[l_len] = 0;
+    used = Without_Trailing_Blanks(out, used);
+    out[used] = 0;
+    return used;
+}
+
+}  // namespace
+
+const char* host_line = nullptr;
+bool host_line_lost = false;
+
+void Read_Line(char* buffer, Dos_File* file) {
+    l_len = 0;
+    host_line = nullptr;
+    host_line_lost = false;
+    last_buffer = buffer;
+    last_length = 0;
+    Text_Line line{};
+    // A line that begins with FFh ends the file, as the end itself does.
+    if (!Platform_Read_Line(file, &line) || (line.length == 0 && line.ends_at_mark)) {
+        buffer[0] = end_mark;
+        return;
+    }
+    last_length = Take_Line(line.text, line.length, buffer, &last_text_length);
+    l_len = static_cast<std::uint8_t>(last_length);
+    if (line.host) {
+        Take_Host_Line(line.host, line.host_length, host_buffer);
+        host_line = host_buffer;
+        host_line_lost = line.lost;
+    }
     ++line_count;
+}
+
+std::size_t Line_Text_Length(const char* line) {
+    if (line == last_buffer && l_len == last_length) return last_text_length;
+    return strnlen(line, l_len);
+}
+
+const char* Host_Text(const char* within) {
+    if (!host_line || !last_buffer || within < last_buffer || within > last_buffer + last_length) return within;
+    auto characters = static_cast<std::size_t>(within - last_buffer);
+    const char* host = host_line;
+    for (; characters > 0 && *host; --characters) {
+        ++host;
+        while (Platform_Host_Continues(*host)) ++host;
+    }
+    return host;
 }
 
 std::uint16_t Compare(const char* text, const char* keyword) {

@@ -1,6 +1,7 @@
 // Reading script lines and taking them apart. Owned by script/reader.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct Dos_File;
@@ -10,6 +11,18 @@ constexpr int line_room = 141;  // 140 characters and the NUL
 // Reads the next line into buffer (at least 141 bytes); 0xFF as its first
 // byte at the end of the file.
 void Read_Line(char* buffer, Dos_File* file);
+// The line last read as the host wrote it, when that differs from its
+// program text (a UTF-8 file, characters beyond ASCII), with the same rules
+// applied; else null. Lost: some character of it has no byte of its own.
+extern const char* host_line;
+extern bool host_line_lost;
+// The length of a line's text for its handler: l_len, but never past a NUL
+// byte the line may hold; known without measuring for the line last read.
+std::size_t Line_Text_Length(const char* line);
+// The host text of the line last read from `within` (a pointer into the
+// buffer Read_Line filled) to its end, or `within` when the line's host
+// text is its program text. Names of files in a script are these bytes.
+const char* Host_Text(const char* within);
 std::uint16_t Compare(const char* text, const char* keyword);
 const char* After_Space(const char* text);
 const char* After_Equals(const char* text);

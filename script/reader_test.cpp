@@ -121,6 +121,35 @@ TEST_F(Reader_Test, EndOfFileLeavesTheMarkAndTheCount) {
     Platform_Close(file);
 }
 
+// A line of a UTF-8 file keeps its host text beside its program text, under
+// the same rules, counted in characters.
+TEST_F(Reader_Test, HostTextFollowsTheLineRulesInCharacters) {
+    const std::string u_umlaut = "\xC3\xBC";
+    std::string long_line;
+    for (int i = 0; i < 150; ++i) long_line += u_umlaut;
+    Write("lines.txt", "\t \tcp x /srv/\xE6\x97\xA5/ \"a;\xC3\xBC\" ; dropped \xC3\xBC\r\nplain\n" + long_line + "\n");
+    Dos_File* file = Platform_Open_Read("lines.txt");
+    ASSERT_NE(file, nullptr);
+    char buffer[line_room];
+    Read_Line(buffer, file);
+    EXPECT_STREQ(buffer, " cp x /srv/?/ \"a;\x81\"");
+    ASSERT_NE(host_line, nullptr);
+    EXPECT_STREQ(host_line, " cp x /srv/\xE6\x97\xA5/ \"a;\xC3\xBC\"");
+    EXPECT_TRUE(host_line_lost);
+    // A place in the line stands for the same place in its host text.
+    EXPECT_STREQ(Host_Text(buffer + 11), "\xE6\x97\xA5/ \"a;\xC3\xBC\"");
+    EXPECT_STREQ(Host_Text(buffer + 17), "\xC3\xBC\"");
+    Read_Line(buffer, file);
+    EXPECT_EQ(host_line, nullptr);
+    EXPECT_EQ(Host_Text(buffer + 1), buffer + 1);
+    Read_Line(buffer, file);
+    EXPECT_EQ(l_len, 140);
+    ASSERT_NE(host_line, nullptr);
+    EXPECT_EQ(std::string(host_line), long_line.substr(0, 280));
+    EXPECT_FALSE(host_line_lost);
+    Platform_Close(file);
+}
+
 TEST_F(Reader_Test, CompareIsAPrefixTestOfLettersInAnyCase) {
     struct Case {
         const char* text;

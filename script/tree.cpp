@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/messages.h"
 
@@ -167,7 +168,27 @@ Text_Block* Allocate_Text_Block() { return Allocate_With_Text<Text_Block>(0); }
 void Free_Menu(Menu* menu) { Free_Block(menu); }
 void Free_Item(Item* item) { Free_Block(item); }
 
+namespace {
+
+std::unordered_map<const Linked_Text*, const char*> host_texts;
+
+}  // namespace
+
+const char* Host_Text_Of(const Linked_Text* line) {
+    if (host_texts.empty()) return nullptr;
+    auto found = host_texts.find(line);
+    return found == host_texts.end() ? nullptr : found->second;
+}
+
+void Keep_Host_Text(const Linked_Text* line, const char* host, std::size_t length) {
+    char* copy = Allocate_Text(length + 1);
+    std::memcpy(copy, host, length);
+    copy[length] = 0;
+    host_texts[line] = copy;
+}
+
 void Reset_Tree() {
+    host_texts.clear();
     Release_Chunks();
     while (blocks) Free_Block(blocks + 1);
     for (Item*& slot : special_item) slot = nullptr;

@@ -94,6 +94,10 @@ Text_Block* Allocate_Text_Block();
 // Room for a text of the settings (header, saver, backdrop file names),
 // kept with the tree; storage exhausted is fatal 0.
 char* Allocate_Text(std::size_t room);
+// The host's own text of an item line that lost a character on its way in,
+// kept beside the tree (such lines are few); null for every other line.
+const char* Host_Text_Of(const Linked_Text* line);
+void Keep_Host_Text(const Linked_Text* line, const char* host, std::size_t length);
 // Releases a temporary record of the query dialogs.
 void Free_Menu(Menu* menu);
 void Free_Item(Item* item);

@@ -62,6 +62,7 @@ struct Scenario {
     std::vector<File_Block> files;
     std::vector<File_Block> expected_files;
     std::vector<std::string> absent_files;
+    std::vector<std::string> fifos;  // FIFOs made in the working directory, with no writer
 };
 
 std::string scenario_name;
@@ -223,6 +224,12 @@ bool Parse_Scenario(const std::string& text, Scenario* scenario) {
             auto& list = key == "file" ? scenario->files : scenario->expected_files;
             list.push_back(block);
             open_block = &list.back();
+        } else if (key == "fifo") {
+            std::string name = Trim(value);
+            if (!Safe_Name(name))
+                bad("a name inside the directory is needed: " + name);
+            else
+                scenario->fifos.push_back(name);
         } else if (key == "expect-no-file") {
             std::string name = Trim(value);
             if (!Safe_Name(name))
@@ -409,6 +416,8 @@ int Run_Scenario(const fs::path& program_directory, const fs::path& scenario_fil
         fs::create_directories(name.parent_path(), ignored);
         if (!Write_File(name, bytes)) Fail("cannot write " + block.name);
     }
+    for (const std::string& fifo : scenario.fifos)
+        if (mkfifo((work / fifo).c_str(), 0600) != 0) Fail("cannot make the FIFO " + fifo);
 
     if (failures == 0) {
         fs::path output = root / "replay.out", errors = root / "stderr";

@@ -3,7 +3,12 @@
 // file named by VX_REPLAY_OUT (standard error when unset). Every line of the
 // script is checked when the device opens, so a mistyped line stops the run
 // at once with its line number instead of part-way through a scenario.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +18,7 @@
 
 #include "platform/device.h"
 #include "platform/platform.h"
+#include "platform/replay/replay.h"
 
 namespace {
 
@@ -34,7 +40,7 @@ struct Replay_Clock {
     std::uint8_t month, day, hour, minute;
 };
 
-enum class Step_Kind : std::uint8_t { KEY, MOUSE, MINUTE, DUMP, RESIZE, CLOCK, DISK, FLOPPY, NETWARE };
+enum class Step_Kind : std::uint8_t { KEY, MOUSE, MINUTE, DUMP, RESIZE, CLOCK, DISK, FLOPPY, NETWARE, NETWARE_LOCAL };
 
 // One thing the replay does: an input taken at one wait of the program, or
 // a change of the machine that takes effect when it is reached.
@@ -255,34 +261,38 @@ std::uint8_t Character_Scan(std::uint8_t character) {
     return 0;
 }
 
+// The keys of a name each, with their BIOS codes.
+const struct {
+    const char* name;
+    std::uint8_t character, scan;
+} named_keys[] = {{"Enter", 0x0D, 0x1C}, {"Esc", 0x1B, 0x01}, {"Backspace", 0x08, 0x0E}, {"Tab", 0x09, 0x0F},
+                  {"Space", 0x20, 0x39}, {"Up", 0, 0x48},     {"Down", 0, 0x50},         {"Left", 0, 0x4B},
+                  {"Right", 0, 0x4D},    {"Home", 0, 0x47},   {"End", 0, 0x4F},          {"PgUp", 0, 0x49},
+                  {"PgDn", 0, 0x51},     {"Ins", 0, 0x52},    {"Del", 0, 0x53}};
+
+// F1 .. F10 alone and with Shift, Ctrl or Alt.
+const struct {
+    const char* prefix;
+    std::uint8_t first_scan;
+} function_keys[] = {{"", 0x3B}, {"Shift+", 0x54}, {"Ctrl+", 0x5E}, {"Alt+", 0x68}};
+constexpr int function_key_count = 10;
+
 // A key named as on the keyboard: the character code and scan code the
 // BIOS puts in its buffer (character 0 for the extended keys).
 bool Named_Key(std::string_view name, std::uint8_t* character, std::uint8_t* scan) {
-    static const struct {
-        const char* name;
-        std::uint8_t character, scan;
-    } keys[] = {{"Enter", 0x0D, 0x1C}, {"Esc", 0x1B, 0x01}, {"Backspace", 0x08, 0x0E}, {"Tab", 0x09, 0x0F},
-                {"Space", 0x20, 0x39}, {"Up", 0, 0x48},     {"Down", 0, 0x50},         {"Left", 0, 0x4B},
-                {"Right", 0, 0x4D},    {"Home", 0, 0x47},   {"End", 0, 0x4F},          {"PgUp", 0, 0x49},
-                {"PgDn", 0, 0x51},     {"Ins", 0, 0x52},    {"Del", 0, 0x53}};
-    for (const auto& key : keys)
+    for (const auto& key : named_keys)
         if (Same_Name(name, key.name)) {
             *character = key.character;
             *scan = key.scan;
             return true;
         }
-    // F1 .. F10 alone and with Shift, Ctrl or Alt.
-    static const struct {
-        const char* prefix;
-        std::uint8_t first_scan;
-    } function_keys[] = {{"", 0x3B}, {"Shift+", 0x54}, {"Ctrl+", 0x5E}, {"Alt+", 0x68}};
     for (const auto& group : function_keys) {
         std::string_view prefix = group.prefix;
         if (name.size() < prefix.size() + 2 || !Same_Name(name.substr(0, prefix.size()), prefix)) continue;
         std::string_view rest = name.substr(prefix.size());
         if (rest[0] != 'F' && rest[0] != 'f') continue;
         std::uint64_t number = 0;
-        if (!Number(rest.substr(1), 10, &number) || number == 0 || rest[1] == '0') continue;
+        if (!Number(rest.substr(1), function_key_count, &number) || number == 0 || rest[1] == '0') continue;
         *character = 0;
         *scan = static_cast<std::uint8_t>(group.first_scan + number - 1);
         return true;
@@ -417,6 +427,13 @@ void Apply_Step(const Step& step) {
         case Step_Kind::NETWARE:
             machine_connections.push_back(step.connection);
             break;
+        case Step_Kind::NETWARE_LOCAL: {
+            // The host's login, looked up as the terminal device looks it up.
+            std::vector<Net_Connection> local;
+            Posix_Connections(&local);
+            machine_connections.insert(machine_connections.end(), local.begin(), local.end());
+            break;
+        }
     }
 }
 
@@ -473,6 +490,8 @@ void Read_Line(std::string_view text, int line, bool input_seen, std::uint8_t* c
         step.a = static_cast<std::uint8_t>(drive);
         step.b = words[2] == "formatted";
         steps.push_back(step);
+    } else if (command == "netware" && words.size() == 2 && words[1] == "local") {
+        steps.push_back(New_Step(Step_Kind::NETWARE_LOCAL));
     } else if (command == "netware") {
         Expect_Words(words, 3, SIZE_MAX, line, "netware SERVER USER GROUP...");
         Step step = New_Step(Step_Kind::NETWARE);
@@ -551,13 +570,22 @@ void Read_Line(std::string_view text, int line, bool input_seen, std::uint8_t* c
     }
 }
 
+// Only a regular file is a replay: a FIFO would block the opening, and a
+// device such as /dev/zero would never end.
 bool Read_File(const char* name, std::string* text) {
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file) return false;
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool good = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    int flags = good ? fcntl(fd, F_GETFL) : -1;
+    good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text->append(buffer, n);
-    bool good = !std::ferror(file);
-    std::fclose(file);
+    for (ssize_t n; good && (n = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        good = n > 0;
+        if (good) text->append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
     return good;
 }
 
@@ -625,10 +653,9 @@ void Replay_Clock_Reading(Clock_Reading* now) {
     now->day = replay_clock.day;
 }
 
-bool Replay_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster, std::uint16_t* free_clusters,
-                       std::uint16_t* bytes_per_sector) {
+bool Replay_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes) {
     if (drive >= disks.size() || !disks[drive].answers) return false;
-    Posix_Space_To_Query(disks[drive].free_bytes, sectors_per_cluster, free_clusters, bytes_per_sector);
+    *free_bytes = disks[drive].free_bytes;
     return true;
 }
 
@@ -638,6 +665,41 @@ std::uint8_t Replay_Equipment_Byte() {
 }
 
 }  // namespace
+
+bool Replay_Key_Text(std::uint8_t char_code, std::uint8_t scan_code, std::string* text, bool* typed) {
+    const Code_Page code_page = Machine_Code_Page();
+    if (char_code >= ' ') {
+        char32_t glyph = Code_Page_Glyph(code_page, char_code);
+        std::uint8_t character = 0, scan = 0;
+        if (Typed_Key(glyph, &character, &scan) && character == char_code) {
+            char utf8[4];
+            text->assign(utf8, static_cast<std::size_t>(Code_Page_Utf8(code_page, char_code, utf8)));
+            *typed = true;
+            return true;
+        }
+    }
+    *typed = false;
+    // The program reads the character of a key, or the scan code of a key
+    // without one: a name that gives the same is the same key to it.
+    auto Gives_The_Key = [&](const std::string& name) {
+        std::uint8_t character = 0, scan = 0;
+        if (!Named_Key(name, &character, &scan)) return false;
+        if (char_code ? character != char_code : character != 0 || scan != scan_code) return false;
+        *text = name;
+        return true;
+    };
+    for (const auto& key : named_keys)
+        if (Gives_The_Key(key.name)) return true;
+    for (const auto& group : function_keys)
+        for (int number = 1; number <= function_key_count; ++number)
+            if (Gives_The_Key(std::string(group.prefix) + "F" + std::to_string(number))) return true;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if (Gives_The_Key(std::string("Alt+") + letter) || Gives_The_Key(std::string("Ctrl+") + letter))
+            return true;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        if (Gives_The_Key(std::string("Alt+") + digit)) return true;
+    return false;
+}
 
 const Device replay_device = {Replay_Open,       Replay_Show,           Replay_Poll, Replay_Clock_Reading,
                               Replay_Free_Space, Replay_Equipment_Byte, Close_Output};

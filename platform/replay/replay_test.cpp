@@ -1,7 +1,11 @@
 // The replay device: its lines, the keys and mouse changes it hands out one
 // wait at a time, the clock, disks and network it describes, and its dumps.
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -253,13 +257,13 @@ TEST_F(Replay_Test, DisksAndDiskettesAnswerAsDescribed) {
     ASSERT_EQ(Start("disk @ 1000000\ndisk C fail\ndisk d 70000000000\nfloppy B empty\nfloppy A formatted\n"),
               -1);
     auto free_bytes = [](std::uint8_t drive) -> long long {
-        std::uint16_t per_cluster, clusters, per_sector;
-        if (!Platform_Free_Space(drive, &per_cluster, &clusters, &per_sector)) return -1;
-        return static_cast<long long>(per_cluster) * clusters * per_sector;
+        std::uint64_t bytes = 0;
+        if (!Platform_Free_Space(drive, &bytes)) return -1;
+        return static_cast<long long>(bytes);
     };
-    EXPECT_EQ(free_bytes(0), 999936);  // whole sectors of the current drive
+    EXPECT_EQ(free_bytes(0), 1000000);
     EXPECT_EQ(free_bytes(3), -1);
-    EXPECT_EQ(free_bytes(4), 0xFFFF0000ll);  // clamped below the failure value
+    EXPECT_EQ(free_bytes(4), 70000000000ll);  // any size, as it is
     EXPECT_EQ(free_bytes(5), -1);            // a drive not named fails
     EXPECT_EQ(free_bytes(1), 1457664);
     EXPECT_EQ(free_bytes(2), -1);
@@ -290,6 +294,30 @@ TEST_F(Replay_Test, MachineLinesAfterTheFirstInputTakeEffectWhenReached) {
     ASSERT_EQ(machine_connections.size(), 2u);
     EXPECT_EQ(machine_connections[1].server, "FS2");
     EXPECT_TRUE(machine_connections[1].groups.empty());
+}
+
+TEST_F(Replay_Test, NetwareLocalIsTheHostsLoginBesideTheDeclaredConnections) {
+    const passwd* account = getpwuid(geteuid());
+    if (!account) GTEST_SKIP() << "this user has no account entry";
+    std::string name = account->pw_name;
+    const group* primary = getgrgid(account->pw_gid);
+    std::string primary_name = primary ? primary->gr_name : "";
+    ASSERT_EQ(Start("netware FS1 JDOE\nnetware local\n"), -1);
+    ASSERT_EQ(machine_connections.size(), 2u);
+    EXPECT_EQ(machine_connections[0].user, "JDOE");
+    EXPECT_EQ(machine_connections[1].user, name);
+    const std::vector<std::string>& groups = machine_connections[1].groups;
+    if (!primary_name.empty()) {
+        EXPECT_NE(std::find(groups.begin(), groups.end(), primary_name), groups.end());
+    }
+    EXPECT_EQ(machine_connections[1].server.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+
+    // The host's client turned off is off under the replay too.
+    setenv("VXNET", "none", 1);
+    EXPECT_EQ(Start("netware local\nnetware FS1 JDOE\n"), -1);
+    unsetenv("VXNET");
+    ASSERT_EQ(machine_connections.size(), 1u);
+    EXPECT_EQ(machine_connections[0].server, "FS1");
 }
 
 TEST_F(Replay_Test, WithoutNetwareLinesThereIsNoClient) {
@@ -412,6 +440,19 @@ TEST_F(Replay_Test, AReplayFileThatCannotBeReadEndsTheRun) {
     unlink(replay_name.c_str());
     EXPECT_EQ(Exit_Code_Of([] { Machine_Start(CODE_PAGE_437, &replay_device); }), 125);
     EXPECT_EQ(Output(), "replay: cannot read " + replay_name + "\n");
+}
+
+// A device would never end and a FIFO without a writer would block the
+// opening: only a regular file is a replay.
+TEST_F(Replay_Test, OnlyARegularFileIsAReplay) {
+    std::string fifo = directory + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {std::string("/dev/zero"), fifo, directory}) {
+        setenv("VX_REPLAY", name.c_str(), 1);
+        EXPECT_EQ(Exit_Code_Of([] { Machine_Start(CODE_PAGE_437, &replay_device); }), 125) << name;
+        EXPECT_EQ(Output(), "replay: cannot read " + name + "\n");
+    }
+    unlink(fifo.c_str());
 }
 
 }  // namespace

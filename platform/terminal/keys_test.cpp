@@ -82,7 +82,7 @@ TEST(Terminal_Keys, Utf8BecomesTheCodePageByteOrIsDropped) {
     Check_Cases({
         {"e acute", "é", "0082"},
         {"box corner", "╔", "00C9"},
-        {"smiley of byte 01h", "☺", "0001"},
+        {"the smiley of byte 01h is no character to type", "☺", "-"},
         {"o slash is not in 437", "ø", "-"},
         {"euro sign", "€x", "- 2D78"},
         {"a lone continuation byte", "\x80x", "- 2D78"},

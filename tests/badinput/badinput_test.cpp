@@ -336,13 +336,13 @@ std::vector<Bad_Input> Bad_Inputs() {
                       .t = "no/such/directory/MENU.TMP",
                       .replay = "key Enter\n",
                       .exit_code = 1,
-                      .report = Fatal_Report("Unable to open file.")});
+                      .report = Fatal_Report("Unable to open file.", "no/such/directory/MENU.BAT")});
     inputs.push_back({.name = "TUnderARegularFile",
                       .files = {{"menu.mnu", small_menu}},
                       .t = "/etc/passwd/x.TMP",
                       .replay = "key Enter\n",
                       .exit_code = 1,
-                      .report = Fatal_Report("Unable to open file.")});
+                      .report = Fatal_Report("Unable to open file.", "/etc/passwd/x.BAT")});
 
     // Hand-off batch files of garbage on a re-entry: the windows that can
     // be restored are, and the file is deleted.

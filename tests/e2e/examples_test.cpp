@@ -1,7 +1,7 @@
-// Every example script loads: each examples/*.mnu found when the test runs
-// is started under the replay device, from the examples folder as a
-// supervisor would start it, and must reach its first screen and wait for
-// the user there.
+// Every example script loads: each examples/*.mnu found when the test runs,
+// and the system menu, is started under the replay device, from its own
+// folder as a supervisor would start it, and must reach its first screen
+// and wait for the user there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -61,7 +61,7 @@ Replay_Run Run_Under_Replay(const fs::path& script, const Temp_Dir& dir) {
     pid_t child = fork();
     if (child == 0) {
         int error_file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (error_file < 0 || dup2(error_file, 2) < 0 || chdir(examples_folder.c_str()) != 0) _exit(126);
+        if (error_file < 0 || dup2(error_file, 2) < 0 || chdir(script.parent_path().c_str()) != 0) _exit(126);
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
@@ -81,6 +81,7 @@ TEST(Examples, EveryExampleScriptLoadsAndWaitsOnItsFirstScreen) {
         if (entry.path().extension() == ".mnu") scripts.push_back(entry.path());
     std::sort(scripts.begin(), scripts.end());
     ASSERT_FALSE(scripts.empty()) << "no scripts in " << examples_folder;
+    scripts.push_back(VX_SOURCE_DIR "/launcher/menu.mnu");
     const std::set<std::string> included = Included_Names(scripts);
 
     for (const fs::path& script : scripts) {

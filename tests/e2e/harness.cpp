@@ -134,6 +134,7 @@ void Terminal::Start_Program(const std::string& path, const std::vector<std::str
                                  "VORLIX",        "t",         "T",           "COLUMNS",   "LINES",
                                  "TMUX",          "STY",       "MAKELEVEL",   "MAKEFLAGS", "MFLAGS"})
             unsetenv(name);
+        unsetenv("VX_RECORD");
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
         std::vector<char*> args;

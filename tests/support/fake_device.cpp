@@ -58,11 +58,10 @@ void Fake_Poll(bool wait) {
 
 void Fake_Read_Clock(Clock_Reading* now) { *now = fake_clock; }
 
-bool Fake_Free_Space(std::uint8_t drive, std::uint16_t* sectors_per_cluster, std::uint16_t* free_clusters,
-                     std::uint16_t* bytes_per_sector) {
+bool Fake_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes) {
     auto found = fake_disks.find(drive);
     if (found == fake_disks.end()) return false;
-    Posix_Space_To_Query(found->second, sectors_per_cluster, free_clusters, bytes_per_sector);
+    *free_bytes = found->second;
     return true;
 }
 
@@ -75,7 +74,7 @@ const Device fake_device = {Fake_Open,       Fake_Show,           Fake_Poll, Fak
 
 }  // namespace
 
-void Start_Fake_Device(std::uint8_t columns, std::uint8_t rows, std::uint8_t mode) {
+void Start_Fake_Device(std::uint8_t columns, std::uint8_t rows, std::uint8_t mode, Code_Page code_page) {
     fake_columns = columns;
     fake_rows = rows;
     fake_mode = mode;
@@ -83,7 +82,7 @@ void Start_Fake_Device(std::uint8_t columns, std::uint8_t rows, std::uint8_t mod
     fake_clock = start_clock;
     fake_disks.clear();
     fake_equipment = 0;
-    Machine_Start(CODE_PAGE_437, &fake_device);
+    Machine_Start(code_page, &fake_device);
 }
 
 void Fake_Queue(const Fake_Input& input) { fake_input.push_back(input); }

@@ -19,7 +19,8 @@ struct Fake_Input {
 // runs out while the program waits, the process ends with this code, the
 // one a replay ends with.
 constexpr int fake_input_ended = 124;
-void Start_Fake_Device(std::uint8_t columns, std::uint8_t rows, std::uint8_t mode);
+void Start_Fake_Device(std::uint8_t columns, std::uint8_t rows, std::uint8_t mode,
+                       Code_Page code_page = CODE_PAGE_437);
 void Fake_Queue(const Fake_Input& input);
 void Fake_Key(std::uint8_t char_code, std::uint8_t scan_code = 0);
 void Fake_Mouse(std::uint8_t column, std::uint8_t row, std::uint8_t buttons = 0);
