@@ -122,7 +122,7 @@ TEST_F(Record_Test, ARecordedSessionReplaysAsTheProgramSawIt) {
         {0, 0x71},   {0, 0x2D},    {0, 0x78},    {0, 0x81},    {'b', 0x30},
     };
     Fake_Clock(23, 58, 3, 12, 31);
-    Fake_Disk(3, 5000000);
+    Fake_Disk(3, 5000000000000);  // beyond 32 bits
     Fake_Disk(1, 1457664);
     Fake_Equipment(0x41);  // two diskette drives
     for (const auto& key : keys) Fake_Key(key[0], key[1]);
