@@ -985,10 +985,10 @@ void Platform_Delete(const char* name) {
 
 std::uint64_t Platform_File_Identity(Dos_File* file) { return file && !file->writing ? file->identity : 0; }
 
-bool Platform_Host_Text(const char* text, char* name, std::size_t room) {
-    std::string host = Came_As_Host(text) ? std::string(text) : Host_Form(text, std::strlen(text));
-    if (host.size() >= room) return false;
-    std::memcpy(name, host.c_str(), host.size() + 1);
+bool Platform_Host_Text(const char* text, char* host, std::size_t room) {
+    std::string converted = Came_As_Host(text) ? std::string(text) : Host_Form(text, std::strlen(text));
+    if (converted.size() >= room) return false;
+    std::memcpy(host, converted.c_str(), converted.size() + 1);
     return true;
 }
 
