@@ -109,6 +109,13 @@ TEST_F(Terminal_State, ATerminalTooSmallForTheFirstMenuIsWaitedForUntilItGrows) 
     EXPECT_TRUE(Terminal_Restored());
 }
 
+// Every row but the header's, whose clock may move on meanwhile.
+std::string Below_Header(const Terminal& terminal) {
+    std::string rows;
+    for (int row = 3; row < terminal.Rows(); ++row) rows += terminal.Row(row) + "\n";
+    return rows;
+}
+
 // A process's state letter (R, S, T, ...), or 0 when it is gone.
 char Process_State(pid_t process) {
     std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
@@ -163,20 +170,14 @@ TEST_F(Terminal_State, CtrlLRepaintsWhatABackgroundJobWroteOver) {
     Launch(Write(small_script));
     ASSERT_TRUE(Shows("Second"));
     ASSERT_TRUE(terminal->Wait_Until_Quiet());
-    // Every row but the header's, whose clock may move on meanwhile.
-    auto Below_Header = [&] {
-        std::string rows;
-        for (int row = 3; row < 25; ++row) rows += terminal->Row(row) + "\n";
-        return rows;
-    };
-    const std::string before = Below_Header();
+    const std::string before = Below_Header(*terminal);
     terminal->Write_From_Elsewhere("\x1b[8;12Hjob output\r\nmore of it");
     ASSERT_TRUE(Shows("job output"));
     ASSERT_TRUE(terminal->Wait_Until_Quiet());
     EXPECT_TRUE(terminal->Wait_For("more of it", std::chrono::milliseconds(0)))
         << "no key repaints on its own";
     terminal->Type("\x0c");
-    ASSERT_TRUE(terminal->Wait_Until([&] { return Below_Header() == before; }))
+    ASSERT_TRUE(terminal->Wait_Until([&] { return Below_Header(*terminal) == before; }))
         << "every cell as it was:\n" << terminal->Screen_Text();
     terminal->Type(key::down);
     ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background))
@@ -223,7 +224,7 @@ TEST_F(Terminal_State, AStopGivesTheTerminalBackAndContinuingRepaints) {
     Launch(Write(small_script));
     ASSERT_TRUE(Shows("Second"));
     ASSERT_TRUE(terminal->Wait_Until_Quiet());
-    const std::string before = terminal->Screen_Text();
+    const std::string before = Below_Header(*terminal);
     pid_t program = Menu_Program(Menu_Program(terminal->Child()));
     ASSERT_GT(program, 0);
     kill(program, SIGTSTP);
@@ -233,7 +234,7 @@ TEST_F(Terminal_State, AStopGivesTheTerminalBackAndContinuingRepaints) {
     ASSERT_TRUE(
         terminal->Wait_Until([&] { return terminal->Alternate_Screen() && terminal->Mouse_Mode() == 3; }))
         << "the modes come back";
-    ASSERT_TRUE(terminal->Wait_Until([&] { return terminal->Screen_Text() == before; })) << "repainted";
+    ASSERT_TRUE(terminal->Wait_Until([&] { return Below_Header(*terminal) == before; })) << "repainted";
     EXPECT_FALSE(terminal->Line_Mode_Restored());
     terminal->Type(key::down);
     ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background));

@@ -185,11 +185,12 @@ TEST_F(Terminals, ABoxWhoseRightEdgeIsTheScreensLastColumn) {
     EXPECT_EQ(terminal->Cell(79, row).glyph, "│");
     EXPECT_EQ(terminal->Cell(79, row + 1).glyph, "┘");
     EXPECT_EQ(terminal->Cell(column - 2, row).glyph, "│");
-    // Every row outside the box as it was: nothing wrapped or scrolled.
+    // Every row outside the box and below the header (whose clock may move
+    // on) as it was: nothing wrapped or scrolled.
     std::istringstream was(before), now(terminal->Screen_Text());
     std::string line_before, line_now;
     for (int r = 0; std::getline(was, line_before) && std::getline(now, line_now); ++r) {
-        if (r < row - 1 || r > row + 2) {
+        if (r >= 3 && (r < row - 1 || r > row + 2)) {
             EXPECT_EQ(line_now, line_before) << "row " << r;
         }
     }
