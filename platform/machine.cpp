@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/spine.h"
@@ -122,6 +123,11 @@ struct Dos_File {
     std::size_t host_at = 0;
     bool lines_in_step = true;  // host_at is where the line at `at` begins
     bool holds_end_mark = false;
+    // A file of ASCII alone is read on as its lines are taken, through a
+    // window of `text`: the descriptor and how many of its bytes are still
+    // to come before the text's end.
+    int fd = -1;
+    std::size_t stream_left = 0;
     // A line with a CR inside it, without its CRs.
     std::string scratch;
     std::string host_scratch;
@@ -683,6 +689,26 @@ bool Read_Whole(int fd, std::size_t size_hint, std::string* bytes) {
     return true;
 }
 
+// Reads up to `count` bytes onto the end of `bytes`; how many came (fewer
+// at the end of the file), or -1 on an error.
+long Read_More(int fd, std::size_t count, std::string* bytes) {
+    std::size_t old = bytes->size();
+    bytes->resize(old + count);
+    std::size_t used = 0;
+    while (used < count) {
+        ssize_t got = read(fd, bytes->data() + old + used, count - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            bytes->resize(old);
+            return -1;
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    bytes->resize(old + used);
+    return static_cast<long>(used);
+}
+
 bool Looks_Like_Utf16(const std::string& bytes) {
     if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
         return true;
@@ -725,7 +751,7 @@ std::size_t Next_Beyond_Ascii(const std::string& bytes, std::size_t at) {
 }
 
 // Whether any byte is beyond ASCII, eight at a time.
-bool Beyond_Ascii(const std::string& bytes) {
+bool Beyond_Ascii(std::string_view bytes) {
     constexpr std::uint64_t high_bits = 0x8080808080808080u;
     std::uint64_t seen = 0;
     std::size_t i = 0;
@@ -790,6 +816,80 @@ void Take_Text(Dos_File* file, std::string bytes) {
     }
     // FFh is beyond ASCII: a file of ASCII holds none.
     file->holds_end_mark = beyond_ascii && file->text.find(static_cast<char>(end_mark_byte)) != std::string::npos;
+}
+
+// How much of a file of ASCII is held at a time while it is read.
+constexpr std::size_t stream_window = std::size_t{64} << 10;
+
+enum class First_Pass { ascii, beyond_ascii, failed };
+
+// A first pass over a file, a window at a time: whether it is ASCII alone
+// up to its first Ctrl-Z (or the size limit), and then in `text_end` where
+// that text ends. `first` keeps the first window as it was read.
+First_Pass Scan_For_Ascii(int fd, std::string* first, std::size_t* text_end) {
+    std::string later;
+    std::size_t taken = 0;
+    for (std::string* window = first;; window = &later) {
+        window->clear();
+        std::size_t want = std::min(stream_window, file_size_limit - taken);
+        long got = Read_More(fd, want, window);
+        if (got < 0) return First_Pass::failed;
+        std::size_t end = window->find(dos_end_of_file);
+        bool last = end != std::string::npos || window->size() < want || taken + want == file_size_limit;
+        if (end == std::string::npos) end = window->size();
+        if (Beyond_Ascii(std::string_view(*window).substr(0, end))) return First_Pass::beyond_ascii;
+        taken += end;
+        if (last) {
+            *text_end = taken;
+            return First_Pass::ascii;
+        }
+    }
+}
+
+void Stop_Reading(Dos_File* file) {
+    if (file->fd >= 0) close(file->fd);
+    file->fd = -1;
+    file->stream_left = 0;
+}
+
+// Takes a file of ASCII from its first window: whole when its text ends
+// there, else read on from the end of the window as its lines are taken.
+bool Take_Ascii(Dos_File* file, int fd, std::string first, std::size_t text_end) {
+    if (text_end <= first.size()) {
+        first.resize(text_end);
+        file->text = std::move(first);
+        close(fd);
+        return true;
+    }
+    if (lseek(fd, static_cast<off_t>(first.size()), SEEK_SET) < 0) {
+        close(fd);
+        return false;
+    }
+    file->stream_left = text_end - first.size();
+    file->text = std::move(first);
+    file->fd = fd;
+    return true;
+}
+
+// The next bytes of a file read on, after the part not yet taken (the
+// taken part goes). False when no more come. A Ctrl-Z written into the file
+// since the first pass still ends its text.
+bool Read_On(Dos_File* file) {
+    if (file->fd < 0) return false;
+    std::string& text = file->text;
+    text.erase(0, file->at);
+    file->at = 0;
+    std::size_t old = text.size();
+    std::size_t want = std::min(file->stream_left, std::max(stream_window, old));
+    long got = Read_More(file->fd, want, &text);
+    std::size_t end = got > 0 ? text.find(dos_end_of_file, old) : std::string::npos;
+    if (got <= 0 || end != std::string::npos || static_cast<std::size_t>(got) == file->stream_left) {
+        if (end != std::string::npos) text.resize(end);
+        Stop_Reading(file);
+    } else {
+        file->stream_left -= static_cast<std::size_t>(got);
+    }
+    return text.size() > old;
 }
 
 void Note_Refused(const char* name, const char* why) {
@@ -857,18 +957,34 @@ Dos_File* Platform_Open_Read(const char* name) {
     struct stat info {};
     bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     int flags = regular ? fcntl(fd, F_GETFL) : -1;
+    // A file of ASCII is known by a first pass and then read on as its
+    // lines are taken; any other is read whole, for the decision on UTF-8
+    // needs all of it.
     std::string bytes;
-    bool good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && Read_Whole(fd, static_cast<std::size_t>(info.st_size), &bytes);
-    close(fd);
-    if (!good) return nullptr;
-    if (Looks_Like_Utf16(bytes)) {
-        Note_Refused(name, "UTF-16 text; save it as UTF-8");
+    std::size_t text_end = 0;
+    bool good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    First_Pass pass = good ? Scan_For_Ascii(fd, &bytes, &text_end) : First_Pass::failed;
+    if (pass == First_Pass::beyond_ascii)
+        good = lseek(fd, 0, SEEK_SET) == 0 && Read_Whole(fd, static_cast<std::size_t>(info.st_size), &bytes);
+    else
+        good = pass == First_Pass::ascii;
+    if (!good || Looks_Like_Utf16(bytes)) {
+        close(fd);
+        if (good) Note_Refused(name, "UTF-16 text; save it as UTF-8");
         return nullptr;
     }
     auto* file = new Dos_File{};
     file->name = name;
     file->identity = (static_cast<std::uint64_t>(info.st_dev) << 40) ^ static_cast<std::uint64_t>(info.st_ino);
-    Take_Text(file, std::move(bytes));
+    if (pass == First_Pass::ascii) {
+        if (!Take_Ascii(file, fd, std::move(bytes), text_end)) {
+            delete file;
+            return nullptr;
+        }
+    } else {
+        close(fd);
+        Take_Text(file, std::move(bytes));
+    }
     return Opened(file);
 }
 
@@ -914,14 +1030,20 @@ Dos_File* Platform_Create(const char* name) {
 int Platform_Read_Char(Dos_File* file) {
     if (!file || file->writing) return -1;
     file->lines_in_step = false;
-    while (file->at < file->text.size() && file->text[file->at] == '\r') ++file->at;
-    if (file->at >= file->text.size()) return -1;
-    return static_cast<unsigned char>(file->text[file->at++]);
+    for (;;) {
+        while (file->at < file->text.size() && file->text[file->at] == '\r') ++file->at;
+        if (file->at < file->text.size()) return static_cast<unsigned char>(file->text[file->at++]);
+        if (!Read_On(file)) return -1;
+    }
 }
 
 bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
-    if (!file || file->writing || file->at >= file->text.size()) return false;
+    if (!file || file->writing) return false;
+    if (file->at >= file->text.size() && !Read_On(file)) return false;
     Line_Piece piece = Next_Line(file->text, file->at, file->holds_end_mark, &file->scratch);
+    // A line that runs on past the bytes read so far is taken again with more.
+    while (piece.end == file->text.size() && Read_On(file))
+        piece = Next_Line(file->text, file->at, file->holds_end_mark, &file->scratch);
     *line = Text_Line{piece.text, piece.length, nullptr, 0, false, piece.by_mark};
     file->at = piece.end + (piece.end < file->text.size() ? 1 : 0);
     if (!file->host.empty() && file->lines_in_step && file->host_at < file->host.size()) {
@@ -964,6 +1086,7 @@ void Platform_Write_As_Host(Dos_File* file, bool as_host) {
 bool Platform_Close(Dos_File* file) {
     if (!file) return false;
     Closed(file);
+    Stop_Reading(file);
     bool good = true;
     if (file->writing) {
         good = !file->failed && std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
