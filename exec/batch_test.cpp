@@ -135,7 +135,9 @@ TEST_F(Batch_Test, HandOffOnAFullDiskIsFatal) {
 TEST_F(Batch_Test, HandOffOverAnotherUsersFileIsFatal) {
     constexpr uid_t owner = 65534;
     constexpr uid_t user = 65533;
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+    // Under fakeroot the owners are only pretended, and the rename succeeds.
+    if (geteuid() != 0 || std::getenv("FAKEROOTKEY"))
+        GTEST_SKIP() << "needs root to make files of other users";
     std::string shared = scratch.File("shared");
     mkdir(shared.c_str(), 0777);
     chmod(shared.c_str(), 01777);

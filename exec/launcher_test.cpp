@@ -182,10 +182,16 @@ TEST_F(Launcher_Test, AnItemEndsOnlyItself) {
         EXPECT_EQ(errors.find(directory), std::string::npos) << errors;
         EXPECT_TRUE(Cleaned_Up());
     }
-    // The item's own lines are counted, from 1.
+    // The item's own lines are counted, from 1: the typed values'
+    // assignments that lead the file are not among them.
     Forget_Starts();
     Launch({"0 true|true|nosuchmailer", "1"});
     EXPECT_NE(errors.find("menu.mnu [Step 1]: 3: "), std::string::npos) << errors;
+    Forget_Starts();
+    Launch({"0 VXASK_1='a b'|VXASK_2='it'\\''s'|printf '%s+%s\\n' \"${VXASK_1}\" \"${VXASK_2}\" > typed|nosuchmailer",
+            "1"});
+    EXPECT_EQ(File_Bytes(scratch.File("typed")), "a b+it's\n");
+    EXPECT_NE(errors.find("menu.mnu [Step 1]: 2: "), std::string::npos) << errors;
 }
 
 TEST_F(Launcher_Test, PauseFollowsVXPAUSE) {
@@ -231,6 +237,15 @@ TEST_F(Launcher_Test, StateCarriesOverButNotTheLaunchersOwnNames) {
     EXPECT_NE(last.find("KEPT=1\n"), std::string::npos) << last;
     EXPECT_NE(last.find("pwd=" + scratch.File("sub")), std::string::npos) << last;
     EXPECT_EQ(Starts(), 4) << "VORLIX kept its value";
+}
+
+// t and VXENV are the program's: the items never see them, and the program
+// has them back at its next start.
+TEST_F(Launcher_Test, ItemsSeeNeitherTNorVXENV) {
+    EXPECT_EQ(Launch({"0 echo \"${t-none} ${VXENV-none}\" > seen", "1"}, "menu.mnu", "VXSTUB_SHOW=VXENV"), 0);
+    EXPECT_EQ(File_Bytes(scratch.File("seen")), "none none\n");
+    EXPECT_NE(Start_Log(2).find("/MENU.BAT "), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(2).find("VXENV=" + Private_Directory() + "/env\n"), std::string::npos) << Log();
 }
 
 // An environment too large to hand to the child whole (one entry of Linux

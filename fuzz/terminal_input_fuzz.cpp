@@ -5,6 +5,7 @@
 // to follow, as when a read ends inside a sequence.
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/terminal/keys.h"
 
@@ -56,8 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const Terminal_Family families[] = {FAMILY_XTERM, FAMILY_RXVT, FAMILY_LINUX};
     static const Code_Page pages[] = {CODE_PAGE_437, CODE_PAGE_865, CODE_PAGE_KAMENICKY};
     const std::uint8_t choice = data[0];
-    Key_Reading reading{families[choice % 3], pages[(choice / 3) % 3], (choice & 0x10) == 0,
-                        (choice & 0x20) ? latin1 : nullptr, (choice & 0x40) != 0};
+    // Keys of a description (the QNX console's) in forms that mean other
+    // keys, or nothing, elsewhere.
+    static Described_Key described[3];
+    static const std::size_t described_count = [] {
+        std::size_t count = 0;
+        for (const auto& [key, bytes] :
+             {std::pair<const char*, const char*>{"Del", "\033[P"}, {"End", "\033[Y"}, {"F5", "\033OT"}})
+            if (Describe_Key(key, bytes, &described[count])) ++count;
+        return count;
+    }();
+    const bool with_description = (choice & 0x80) != 0;
+    Key_Reading reading{families[choice % 3],
+                        pages[(choice / 3) % 3],
+                        (choice & 0x10) == 0,
+                        (choice & 0x20) ? latin1 : nullptr,
+                        (choice & 0x40) != 0,
+                        with_description ? described : nullptr,
+                        with_description ? described_count : 0};
     Decode_All(data + 1, size - 1, false, reading);
     Decode_All(data + 1, size - 1, true, reading);
     return 0;

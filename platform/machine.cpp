@@ -571,7 +571,10 @@ void Machine_Mouse_Cell(std::uint8_t column, std::uint8_t row, std::uint8_t butt
     auto y = static_cast<std::uint16_t>(std::clamp<int>(row * 8, mouse_low_y, mouse_high_y));
     if (x != mouse_x || y != mouse_y || buttons != mouse_buttons) {
         mouse_changed = true;
-        if (program_takes_input) Record_Mouse(column, row, buttons);
+        // The cell the pointer went to, as the driver's ranges let it.
+        if (program_takes_input)
+            Record_Mouse(static_cast<std::uint8_t>(std::min(x / 8, 255)),
+                         static_cast<std::uint8_t>(std::min(y / 8, 255)), buttons);
     }
     mouse_x = x;
     mouse_y = y;

@@ -80,7 +80,8 @@ std::vector<std::string> Run_Program() {
     auto Space = [&](std::uint8_t drive) {
         std::uint64_t free_bytes = 0;
         bool answered = Platform_Free_Space(drive, &free_bytes);
-        seen.push_back("drive " + std::to_string(drive) + ": " + (answered ? std::to_string(free_bytes) : "fails"));
+        seen.push_back("drive " + std::to_string(drive) + ": " +
+                       (answered ? std::to_string(free_bytes) : "fails"));
     };
     int code = Exit_Code_Of([&] {
         for (;;) {
@@ -122,7 +123,7 @@ TEST_F(Record_Test, ARecordedSessionReplaysAsTheProgramSawIt) {
         {0, 0x71},   {0, 0x2D},    {0, 0x78},    {0, 0x81},    {'b', 0x30},
     };
     Fake_Clock(23, 58, 3, 12, 31);
-    Fake_Disk(3, 5000000);
+    Fake_Disk(3, 5000000000000);  // beyond 32 bits
     Fake_Disk(1, 1457664);
     Fake_Equipment(0x41);  // two diskette drives
     for (const auto& key : keys) Fake_Key(key[0], key[1]);
@@ -228,21 +229,26 @@ TEST_F(Record_Test, AMaskedEntryLeavesOnlyXsAndTheKeysThatEndIt) {
 }
 
 TEST_F(Record_Test, AResizeIsRecordedOnceAndThePointerMayUseTheNewSize) {
+    Fake_Key('a', 0x1E);
     Record_Start();
     std::uint16_t x, y, buttons;
     Platform_Mouse_State(&x, &y, &buttons);
     Machine_Resize(100, 30);
-    Machine_Mouse_Cell(95, 28, 0);
+    Machine_Mouse_Cell(95, 28, 0);  // before the new size is taken: held inside the old one
+    Platform_Mouse_State(&x, &y, &buttons);
+    ASSERT_TRUE(Platform_Key_Waiting());
     Machine_Resize(100, 30);  // the same size again: nothing changes
+    Platform_Mouse_Reset();   // as the program lays out the new size
+    Machine_Mouse_Cell(95, 28, 0);
     std::string recording = Recorded();
-    EXPECT_NE(recording.find("\nresize 100 30\nmouse 95 28\n"), std::string::npos) << recording;
+    EXPECT_NE(recording.find("\nresize 100 30\nmouse 79 24\ntype a\nmouse 95 28\n"), std::string::npos)
+        << recording;
 
     Start_Replay();
     for (int wait = 0; wait < 2; ++wait) {
         Platform_Mouse_State(&x, &y, &buttons);
         Platform_Key_Waiting();
     }
-    Platform_Mouse_State(&x, &y, &buttons);
     EXPECT_EQ(Machine_Columns(), 100);
     EXPECT_EQ(Machine_Rows(), 30);
 }

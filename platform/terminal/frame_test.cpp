@@ -271,6 +271,9 @@ TEST(Frame_Terminfo, KindsFallBackThroughTheirFamily) {
     // Padding is dropped: vt100's cup carries $<5>.
     EXPECT_EQ(Terminfo_Load("vt100", STDOUT_FILENO, &caps, &loaded), TERMINFO_LOADED);
     EXPECT_EQ(caps.cup.find("$<"), std::string::npos) << caps.cup;
+    // A move right that prints a blank would overwrite cells: it is not used.
+    EXPECT_EQ(Terminfo_Load("wy160-tek", STDOUT_FILENO, &caps, &loaded), TERMINFO_LOADED);
+    EXPECT_EQ(caps.cuf1, "");
 }
 
 }  // namespace

@@ -501,6 +501,21 @@ std::size_t Decode_Escape(const std::uint8_t* bytes, std::size_t count, bool mor
 
 }  // namespace
 
+std::uint16_t Key_Code_Of(const char* key) { return Named_Key_Code(key, 0); }
+
+bool Describe_Key(const char* key, const std::string& bytes, Described_Key* described) {
+    // Only sequences: a description whose Left is Ctrl+H must not take the
+    // Backspace key.
+    if (bytes.size() < 2 || bytes[0] != static_cast<char>(escape_byte) ||
+        bytes.size() > sizeof described->bytes)
+        return false;
+    *described = Described_Key{};
+    std::memcpy(described->bytes, bytes.data(), bytes.size());
+    described->length = static_cast<std::uint8_t>(bytes.size());
+    described->code = Key_Code_Of(key);
+    return described->code != 0;
+}
+
 Terminal_Family Family_Of_Terminal(const char* term) {
     if (!term) return FAMILY_XTERM;
     if (std::strncmp(term, "rxvt", 4) == 0) return FAMILY_RXVT;
@@ -514,8 +529,20 @@ std::size_t Decode_Terminal_Bytes(const std::uint8_t* bytes, std::size_t count, 
     *event = Terminal_Event{};
     if (count == 0) return 0;
     const std::uint8_t first = bytes[0];
-    if (first == escape_byte)
+    if (first == escape_byte) {
+        const Described_Key* longest = nullptr;
+        for (std::size_t i = 0; i < reading.described_count; ++i) {
+            const Described_Key& key = reading.described[i];
+            if (key.length <= count && std::memcmp(key.bytes, bytes, key.length) == 0 &&
+                (!longest || key.length > longest->length))
+                longest = &key;
+        }
+        if (longest) {
+            *event = Key_Event(longest->code);
+            return longest->length;
+        }
         return Decode_Escape(bytes, count, more_may_follow, reading, buttons_held, event);
+    }
     if (first < 0x80) {
         *event = Character_Event(first, reading.code_page);
         return 1;

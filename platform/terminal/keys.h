@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -21,6 +22,15 @@ enum Terminal_Family : std::uint8_t { FAMILY_XTERM, FAMILY_RXVT, FAMILY_LINUX };
 // The family of a terminal kind, by its name (TERM).
 Terminal_Family Family_Of_Terminal(const char* term);
 
+// A key as the terminal's description says the terminal sends it, read
+// before the forms the decoder knows itself (the QNX console sends Delete
+// as ESC [ P, which is F1 elsewhere, and F5 as ESC O T).
+struct Described_Key {
+    char bytes[16];
+    std::uint8_t length;
+    std::uint16_t code;  // scan code * 256 + character code
+};
+
 // How the bytes are to be read.
 struct Key_Reading {
     Terminal_Family family;
@@ -29,8 +39,18 @@ struct Key_Reading {
     // Without UTF-8: the character of each byte 80h-FFh in the locale
     // (0 where it has none); nullptr when bytes from 80h up mean nothing.
     const char32_t* high_bytes;
-    bool mouse_utf8;  // mouse reports ESC [ M carry UTF-8 coordinates (mode 1005)
+    bool mouse_utf8;                 // mouse reports ESC [ M carry UTF-8 coordinates (mode 1005)
+    const Described_Key* described;  // the description's own keys, or nullptr
+    std::size_t described_count;
 };
+
+// The BIOS code of a key without modifiers, by its name ("Up", "Del",
+// "F1"); 0 for a name that is no key.
+std::uint16_t Key_Code_Of(const char* key);
+
+// A key of the description, when its bytes start with Escape and fit;
+// false otherwise.
+bool Describe_Key(const char* key, const std::string& bytes, Described_Key* described);
 
 // What a piece of input means to the machine.
 struct Terminal_Event {

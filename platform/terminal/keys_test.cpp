@@ -6,12 +6,13 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 Key_Reading Reading(Terminal_Family family = FAMILY_XTERM, Code_Page code_page = CODE_PAGE_437) {
-    return Key_Reading{family, code_page, true, nullptr, false};
+    return Key_Reading{family, code_page, true, nullptr, false, nullptr, 0};
 }
 
 // Every event the bytes give, as "SSCC" for keys (scan code, character
@@ -94,7 +95,7 @@ TEST(Terminal_Keys, Utf8BecomesTheCodePageByteOrIsDropped) {
     // Without UTF-8, each byte through the locale's own table.
     char32_t latin1[128] = {};
     latin1[0xE9 - 0x80] = U'é';
-    Key_Reading single_bytes{FAMILY_XTERM, CODE_PAGE_437, false, latin1, false};
+    Key_Reading single_bytes{FAMILY_XTERM, CODE_PAGE_437, false, latin1, false, nullptr, 0};
     Check_Cases({{"Latin-1 e acute", "\xE9", "0082"}, {"a byte the locale lacks", "\xC3\xA9", "- -"}},
                 single_bytes);
 }
@@ -219,6 +220,26 @@ TEST(Terminal_Keys, MouseReportsInEveryEncoding) {
     Check_Cases({{"1005 far column", "\x1b[M \xC4\x80&", "mouse 223,5 1"},
                  {"1005 bad coordinate", "\x1b[M \xC4x&", "- 2D78 0826"}},
                 utf8_mouse);
+}
+
+// The QNX console (qansi) sends Delete as ESC [ P (F1 elsewhere) and End
+// as ESC [ Y: its description's keys come first.
+TEST(Terminal_Keys, TheDescriptionsOwnKeysComeFirst) {
+    Described_Key keys[4];
+    std::size_t count = 0;
+    for (const auto& [key, bytes] : {std::pair<const char*, std::string>{"Del", "\x1b[P"},
+                                     {"End", "\x1b[Y"},
+                                     {"Left", "\b"},  // no sequence: Backspace stays Backspace
+                                     {"F1", "\x1b" + std::string(20, 'x')}})
+        if (Describe_Key(key, bytes, &keys[count])) ++count;
+    ASSERT_EQ(count, 2u) << "only sequences that fit are taken";
+    Key_Reading qansi = Reading();
+    qansi.described = keys;
+    qansi.described_count = count;
+    Check_Cases({{"Delete and End", "\x1b[P\x1b[Y", "5300 4F00"},
+                 {"other keys as ever", "\x1b[A\x1b[1;2P\b", "4800 5400 0E08"}},
+                qansi);
+    Check_Cases({{"without the description", "\x1b[P\x1b[Y", "3B00 -"}});
 }
 
 TEST(Terminal_Keys, FamilyFollowsTheTerminalName) {

@@ -71,6 +71,7 @@ Frame_Look look;
 Frame_State frame;
 Key_Reading reading;
 char32_t locale_high_bytes[128];
+Described_Key described_keys[described_key_count];
 Colour_Mode colour_mode = COLOURS_16;
 bool cursor_on_item = false;
 std::string output;
@@ -534,7 +535,16 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     Build_Glyphs(Machine_Code_Page(), utf8);
     Build_Pens();
     Build_High_Bytes();
-    reading = Key_Reading{Family_Of_Terminal(term), Machine_Code_Page(), utf8, locale_high_bytes, false};
+    std::size_t described = 0;
+    for (const Described_Key_String& key : caps.keys)
+        if (Describe_Key(key.key, key.bytes, &described_keys[described])) ++described;
+    reading = Key_Reading{Family_Of_Terminal(term),
+                          Machine_Code_Page(),
+                          utf8,
+                          locale_high_bytes,
+                          false,
+                          described_keys,
+                          described};
     Build_Restore_Sequence();
     int terminal_columns = 0, terminal_rows = 0;
     Terminal_Size(&terminal_columns, &terminal_rows);

@@ -490,6 +490,8 @@ TEST(Terminal_Device, KeysOfOtherTerminalsArriveAsBiosCodes) {
           {"\x1b[8~", "00 4F"},
           {"\x1b[23~", "00 54"},
           {"\x1b[2$", "00 52"}}},
+        // Keys only its description names.
+        {"qansi", {{"\x1bOT", "00 3F"}, {"\x1b[P", "00 53"}, {"\x1b[Y", "00 4F"}, {"\x1b[A", "00 48"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term);

@@ -70,6 +70,8 @@ void Read_Capabilities(Terminal_Caps* caps) {
     };
     for (const Named& named : strings) *named.field = String_Capability(named.name);
     caps->reset = Reset_Of(caps->sgr0, caps->rmacs);
+    // A move right that prints a blank would overwrite the cell it moves over.
+    if (!caps->cuf1.empty() && caps->cuf1[0] != '\033') caps->cuf1.clear();
     caps->colours = Number_Capability("colors");
     caps->ncv = Number_Capability("ncv");
     caps->lines = Number_Capability("lines");
@@ -83,6 +85,17 @@ void Read_Capabilities(Terminal_Caps* caps) {
         if (!setab.empty()) caps->background[colour] = Terminfo_Format(setab, colour);
     }
     if (setaf.empty() || setab.empty()) caps->colours = 0;
+    static const struct {
+        const char* capability;
+        const char* key;
+    } key_capabilities[described_key_count] = {
+        {"kcuu1", "Up"}, {"kcud1", "Down"}, {"kcub1", "Left"}, {"kcuf1", "Right"}, {"khome", "Home"},
+        {"kend", "End"}, {"kpp", "PgUp"},   {"knp", "PgDn"},   {"kich1", "Ins"},   {"kdch1", "Del"},
+        {"kf1", "F1"},   {"kf2", "F2"},     {"kf3", "F3"},     {"kf4", "F4"},      {"kf5", "F5"},
+        {"kf6", "F6"},   {"kf7", "F7"},     {"kf8", "F8"},     {"kf9", "F9"},      {"kf10", "F10"},
+    };
+    for (int i = 0; i < described_key_count; ++i)
+        caps->keys[i] = {String_Capability(key_capabilities[i].capability), key_capabilities[i].key};
     const std::string acsc = String_Capability("acsc");
     for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
         auto letter = static_cast<unsigned char>(acsc[i]);

@@ -12,6 +12,14 @@ constexpr int terminfo_colours = 16;
 // Attribute bits of terminfo's ncv (no colour video).
 constexpr int ncv_underline = 2, ncv_reverse = 4, ncv_blink = 8, ncv_dim = 16, ncv_bold = 32;
 
+// A key as the description names it (kcuu1, kdch1, kf1, ...): its bytes,
+// and the PC key it stands for ("Up", "Del", "F1", ...).
+struct Described_Key_String {
+    std::string bytes;
+    const char* key;
+};
+constexpr int described_key_count = 20;
+
 struct Terminal_Caps {
     // Cursor motion: formats with parameters, and the fixed moves.
     std::string cup, hpa, vpa, cuf, cub, cud, cuu;
@@ -29,6 +37,8 @@ struct Terminal_Caps {
     int lines, columns;  // the sizes the description gives, 0 when none
     bool auto_margins, wrap_glitch;
     bool mouse;  // the terminal reports the pointer
+    // The cursor and editing keys and F1-F10 as the terminal sends them.
+    Described_Key_String keys[described_key_count];
 };
 
 // The strings of a capability with parameters filled in.
