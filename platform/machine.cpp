@@ -127,7 +127,8 @@ struct Dos_File {
     // window of `text`: the descriptor and how many of its bytes are still
     // to come before the text's end.
     int fd = -1;
-    std::size_t stream_left = 0;
+    std::size_t stream_left = 0;  // under the size limit
+    std::size_t window_start = 0;  // where text[0] stands in the file
     // A line with a CR inside it, without its CRs.
     std::string scratch;
     std::string host_scratch;
@@ -824,75 +825,59 @@ void Take_Text(Dos_File* file, std::string bytes) {
 // How much of a file of ASCII is held at a time while it is read.
 constexpr std::size_t stream_window = std::size_t{64} << 10;
 
-enum class First_Pass { ascii, beyond_ascii, failed };
-
-// A first pass over a file, a window at a time: whether it is ASCII alone
-// up to its first Ctrl-Z (or the size limit), and then in `text_end` where
-// that text ends. `first` keeps the first window as it was read.
-First_Pass Scan_For_Ascii(int fd, std::string* first, std::size_t* text_end) {
-    std::string later;
-    std::size_t taken = 0;
-    for (std::string* window = first;; window = &later) {
-        window->clear();
-        std::size_t want = std::min(stream_window, file_size_limit - taken);
-        long got = Read_More(fd, want, window);
-        if (got < 0) return First_Pass::failed;
-        std::size_t end = window->find(dos_end_of_file);
-        bool last = end != std::string::npos || window->size() < want || taken + want == file_size_limit;
-        if (end == std::string::npos) end = window->size();
-        if (Beyond_Ascii(std::string_view(*window).substr(0, end))) return First_Pass::beyond_ascii;
-        taken += end;
-        if (last) {
-            *text_end = taken;
-            return First_Pass::ascii;
-        }
-    }
-}
-
 void Stop_Reading(Dos_File* file) {
     if (file->fd >= 0) close(file->fd);
     file->fd = -1;
     file->stream_left = 0;
 }
 
-// Takes a file of ASCII from its first window: whole when its text ends
-// there, else read on from the end of the window as its lines are taken.
-bool Take_Ascii(Dos_File* file, int fd, std::string first, std::size_t text_end) {
-    if (text_end <= first.size()) {
-        first.resize(text_end);
-        file->text = std::move(first);
-        close(fd);
-        return true;
-    }
-    if (lseek(fd, static_cast<off_t>(first.size()), SEEK_SET) < 0) {
-        close(fd);
-        return false;
-    }
-    file->stream_left = text_end - first.size();
-    file->text = std::move(first);
-    file->fd = fd;
+// A file read on that turns out to hold a byte beyond ASCII is read whole
+// after all, for the decision on UTF-8 needs all of it. What was taken of
+// it so far was ASCII, which stands the same in either kind of text.
+bool Take_Whole(Dos_File* file) {
+    std::size_t taken = file->window_start + file->at;
+    struct stat info {};
+    std::string bytes;
+    bool good = fstat(file->fd, &info) == 0 && lseek(file->fd, 0, SEEK_SET) == 0 &&
+                Read_Whole(file->fd, static_cast<std::size_t>(info.st_size), &bytes);
+    Stop_Reading(file);
+    if (!good) return false;
+    Take_Text(file, std::move(bytes));
+    file->at = std::min(taken, file->text.size());
+    if (!file->host.empty()) file->host_at = std::min(taken, file->host.size());
+    return true;
+}
+
+// Takes the bytes of a file read on that have just come, from `from` on: a
+// Ctrl-Z ends the text, a byte beyond ASCII before it has the file read
+// whole, and the reading stops at the end of the file or the size limit.
+bool Take_Read(Dos_File* file, std::size_t from, bool at_file_end) {
+    std::string& text = file->text;
+    std::size_t end = text.find(dos_end_of_file, from);
+    std::size_t count = end == std::string::npos ? std::string::npos : end - from;
+    if (Beyond_Ascii(std::string_view(text).substr(from, count))) return Take_Whole(file);
+    if (end != std::string::npos) text.resize(end);
+    if (end != std::string::npos || at_file_end || file->stream_left == 0) Stop_Reading(file);
     return true;
 }
 
 // The next bytes of a file read on, after the part not yet taken (the
-// taken part goes). False when no more come. A Ctrl-Z written into the file
-// since the first pass still ends its text.
+// taken part goes). False when no more come.
 bool Read_On(Dos_File* file) {
     if (file->fd < 0) return false;
     std::string& text = file->text;
     text.erase(0, file->at);
+    file->window_start += file->at;
     file->at = 0;
     std::size_t old = text.size();
     std::size_t want = std::min(file->stream_left, std::max(stream_window, old));
     long got = Read_More(file->fd, want, &text);
-    std::size_t end = got > 0 ? text.find(dos_end_of_file, old) : std::string::npos;
-    if (got <= 0 || end != std::string::npos || static_cast<std::size_t>(got) == file->stream_left) {
-        if (end != std::string::npos) text.resize(end);
+    if (got <= 0) {
         Stop_Reading(file);
-    } else {
-        file->stream_left -= static_cast<std::size_t>(got);
+        return false;
     }
-    return text.size() > old;
+    file->stream_left -= static_cast<std::size_t>(got);
+    return Take_Read(file, old, static_cast<std::size_t>(got) < want) && file->at < file->text.size();
 }
 
 void Note_Refused(const char* name, const char* why) {
@@ -960,17 +945,9 @@ Dos_File* Platform_Open_Read(const char* name) {
     struct stat info {};
     bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     int flags = regular ? fcntl(fd, F_GETFL) : -1;
-    // A file of ASCII is known by a first pass and then read on as its
-    // lines are taken; any other is read whole, for the decision on UTF-8
-    // needs all of it.
+    // A file is read on as its lines are taken while it holds ASCII alone.
     std::string bytes;
-    std::size_t text_end = 0;
-    bool good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-    First_Pass pass = good ? Scan_For_Ascii(fd, &bytes, &text_end) : First_Pass::failed;
-    if (pass == First_Pass::beyond_ascii)
-        good = lseek(fd, 0, SEEK_SET) == 0 && Read_Whole(fd, static_cast<std::size_t>(info.st_size), &bytes);
-    else
-        good = pass == First_Pass::ascii;
+    bool good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && Read_More(fd, stream_window, &bytes) >= 0;
     if (!good || Looks_Like_Utf16(bytes)) {
         close(fd);
         if (good) Note_Refused(name, "UTF-16 text; save it as UTF-8");
@@ -979,14 +956,13 @@ Dos_File* Platform_Open_Read(const char* name) {
     auto* file = new Dos_File{};
     file->name = name;
     file->identity = (static_cast<std::uint64_t>(info.st_dev) << 40) ^ static_cast<std::uint64_t>(info.st_ino);
-    if (pass == First_Pass::ascii) {
-        if (!Take_Ascii(file, fd, std::move(bytes), text_end)) {
-            delete file;
-            return nullptr;
-        }
-    } else {
-        close(fd);
-        Take_Text(file, std::move(bytes));
+    bool at_file_end = bytes.size() < stream_window;
+    file->stream_left = file_size_limit - bytes.size();
+    file->text = std::move(bytes);
+    file->fd = fd;
+    if (!Take_Read(file, 0, at_file_end)) {
+        delete file;
+        return nullptr;
     }
     return Opened(file);
 }
