@@ -870,7 +870,9 @@ bool Read_On(Dos_File* file) {
     file->window_start += file->at;
     file->at = 0;
     std::size_t old = text.size();
-    std::size_t want = std::min(file->stream_left, std::max(stream_window, old));
+    // The window is filled up to its size; only a line longer than half of
+    // it makes it grow.
+    std::size_t want = std::min(file->stream_left, old < stream_window / 2 ? stream_window - old : old);
     long got = Read_More(file->fd, want, &text);
     if (got <= 0) {
         Stop_Reading(file);
@@ -946,8 +948,11 @@ Dos_File* Platform_Open_Read(const char* name) {
     bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     int flags = regular ? fcntl(fd, F_GETFL) : -1;
     // A file is read on as its lines are taken while it holds ASCII alone.
+    // The first part is no larger than the file says it is (and one byte
+    // more, to see its end), so that a small file takes little room.
     std::string bytes;
-    bool good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && Read_More(fd, stream_window, &bytes) >= 0;
+    std::size_t first_part = std::min(stream_window, static_cast<std::size_t>(info.st_size) + 1);
+    bool good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && Read_More(fd, first_part, &bytes) >= 0;
     if (!good || Looks_Like_Utf16(bytes)) {
         close(fd);
         if (good) Note_Refused(name, "UTF-16 text; save it as UTF-8");
@@ -956,7 +961,7 @@ Dos_File* Platform_Open_Read(const char* name) {
     auto* file = new Dos_File{};
     file->name = name;
     file->identity = (static_cast<std::uint64_t>(info.st_dev) << 40) ^ static_cast<std::uint64_t>(info.st_ino);
-    bool at_file_end = bytes.size() < stream_window;
+    bool at_file_end = bytes.size() < first_part;
     file->stream_left = file_size_limit - bytes.size();
     file->text = std::move(bytes);
     file->fd = fd;
