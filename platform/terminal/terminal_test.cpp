@@ -376,10 +376,11 @@ TEST(Terminal_Device, ShowsTheCellsThroughTheCodePageInSixteenColours) {
     EXPECT_EQ(Index_Of(bright.fg), 11);  // yellow on light blue
     EXPECT_EQ(Index_Of(bright.bg), 12);
     EXPECT_FALSE(bright.attrs.bold);
-    // The cursor stands where the program put it, shown while its shape shows it.
-    EXPECT_EQ(terminal.Cursor().col, 5);
-    EXPECT_EQ(terminal.Cursor().row, 3);
-    EXPECT_TRUE(terminal.cursor_visible);
+    // The cursor stands where the program put it, shown while its shape
+    // shows it (the move may come in a later read than the row).
+    EXPECT_TRUE(terminal.Wait_For([&] {
+        return terminal.Cursor().col == 5 && terminal.Cursor().row == 3 && terminal.cursor_visible;
+    })) << terminal.Cursor().col << "," << terminal.Cursor().row;
     terminal.Type("h");
     ASSERT_TRUE(terminal.Wait_For([&] { return !terminal.cursor_visible; }))
         << "the hidden shape hides the cursor";
@@ -884,9 +885,9 @@ TEST(Terminal_Device, CursorOnTheSelectedItemForScreenReaders) {
         Serve_Input();
     });
     ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
-    EXPECT_TRUE(terminal.cursor_visible);
-    EXPECT_EQ(terminal.Cursor().col, 11);
-    EXPECT_EQ(terminal.Cursor().row, 8);
+    EXPECT_TRUE(terminal.Wait_For([&] {
+        return terminal.Cursor().col == 11 && terminal.Cursor().row == 8 && terminal.cursor_visible;
+    })) << terminal.Cursor().col << "," << terminal.Cursor().row;
 }
 
 class Terminal_Rules : public Vorlix_Test {};

@@ -163,15 +163,21 @@ TEST_F(Terminal_State, CtrlLRepaintsWhatABackgroundJobWroteOver) {
     Launch(Write(small_script));
     ASSERT_TRUE(Shows("Second"));
     ASSERT_TRUE(terminal->Wait_Until_Quiet());
-    const std::string before = terminal->Screen_Text();
+    // Every row but the header's, whose clock may move on meanwhile.
+    auto Below_Header = [&] {
+        std::string rows;
+        for (int row = 3; row < 25; ++row) rows += terminal->Row(row) + "\n";
+        return rows;
+    };
+    const std::string before = Below_Header();
     terminal->Write_From_Elsewhere("\x1b[8;12Hjob output\r\nmore of it");
     ASSERT_TRUE(Shows("job output"));
     ASSERT_TRUE(terminal->Wait_Until_Quiet());
     EXPECT_TRUE(terminal->Wait_For("more of it", std::chrono::milliseconds(0)))
         << "no key repaints on its own";
     terminal->Type("\x0c");
-    ASSERT_TRUE(terminal->Wait_Until([&] { return terminal->Screen_Text() == before; }))
-        << "every cell as it was";
+    ASSERT_TRUE(terminal->Wait_Until([&] { return Below_Header() == before; }))
+        << "every cell as it was:\n" << terminal->Screen_Text();
     terminal->Type(key::down);
     ASSERT_TRUE(Background_Becomes(main_left + 2, main_top + 4, bar_background))
         << "Ctrl-L is no key of the menu";
