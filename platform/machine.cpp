@@ -111,10 +111,10 @@ struct Dos_File {
     bool failed = false;   // a write did not reach the file
     bool as_host = false;  // the bytes written are host text already
 
-    // A file being read is held whole: its program text (up to the first
-    // Ctrl-Z; its CRs are dropped as it is read) and, for a file of host
-    // text, the host's bytes beside it, with what each line of the two has
-    // in common.
+    // A file being read that holds more than ASCII is held whole: its
+    // program text (up to the first Ctrl-Z; its CRs are dropped as it is
+    // read) and, for a file of host text, the host's bytes beside it, with
+    // what each line of the two has in common.
     std::string text;
     std::string host;
     std::vector<Differing_Line> differing_lines;  // by where they start in host
@@ -123,12 +123,12 @@ struct Dos_File {
     std::size_t host_at = 0;
     bool lines_in_step = true;  // host_at is where the line at `at` begins
     bool holds_end_mark = false;
-    // A file of ASCII alone is read on as its lines are taken, through a
-    // window of `text`: the descriptor and how many of its bytes are still
-    // to come before the text's end.
+    // While a file holds ASCII alone, `text` is a window of it that is
+    // read on as its lines are taken: the descriptor, how many more bytes
+    // the size limit lets come, and where the window stands in the file.
     int fd = -1;
-    std::size_t stream_left = 0;  // under the size limit
-    std::size_t window_start = 0;  // where text[0] stands in the file
+    std::size_t stream_left = 0;
+    std::size_t window_start = 0;
     // A line with a CR inside it, without its CRs.
     std::string scratch;
     std::string host_scratch;
