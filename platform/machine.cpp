@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/spine.h"
@@ -110,10 +111,10 @@ struct Dos_File {
     bool failed = false;   // a write did not reach the file
     bool as_host = false;  // the bytes written are host text already
 
-    // A file being read is held whole: its program text (up to the first
-    // Ctrl-Z; its CRs are dropped as it is read) and, for a file of host
-    // text, the host's bytes beside it, with what each line of the two has
-    // in common.
+    // A file being read that holds more than ASCII is held whole: its
+    // program text (up to the first Ctrl-Z; its CRs are dropped as it is
+    // read) and, for a file of host text, the host's bytes beside it, with
+    // what each line of the two has in common.
     std::string text;
     std::string host;
     std::vector<Differing_Line> differing_lines;  // by where they start in host
@@ -122,6 +123,12 @@ struct Dos_File {
     std::size_t host_at = 0;
     bool lines_in_step = true;  // host_at is where the line at `at` begins
     bool holds_end_mark = false;
+    // While a file holds ASCII alone, `text` is a window of it that is
+    // read on as its lines are taken: the descriptor, how many more bytes
+    // the size limit lets come, and where the window stands in the file.
+    int fd = -1;
+    std::size_t stream_left = 0;
+    std::size_t window_start = 0;
     // A line with a CR inside it, without its CRs.
     std::string scratch;
     std::string host_scratch;
@@ -686,6 +693,26 @@ bool Read_Whole(int fd, std::size_t size_hint, std::string* bytes) {
     return true;
 }
 
+// Reads up to `count` bytes onto the end of `bytes`; how many came (fewer
+// at the end of the file), or -1 on an error.
+long Read_More(int fd, std::size_t count, std::string* bytes) {
+    std::size_t old = bytes->size();
+    bytes->resize(old + count);
+    std::size_t used = 0;
+    while (used < count) {
+        ssize_t got = read(fd, bytes->data() + old + used, count - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            bytes->resize(old);
+            return -1;
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    bytes->resize(old + used);
+    return static_cast<long>(used);
+}
+
 bool Looks_Like_Utf16(const std::string& bytes) {
     if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
         return true;
@@ -728,7 +755,7 @@ std::size_t Next_Beyond_Ascii(const std::string& bytes, std::size_t at) {
 }
 
 // Whether any byte is beyond ASCII, eight at a time.
-bool Beyond_Ascii(const std::string& bytes) {
+bool Beyond_Ascii(std::string_view bytes) {
     constexpr std::uint64_t high_bits = 0x8080808080808080u;
     std::uint64_t seen = 0;
     std::size_t i = 0;
@@ -793,6 +820,66 @@ void Take_Text(Dos_File* file, std::string bytes) {
     }
     // FFh is beyond ASCII: a file of ASCII holds none.
     file->holds_end_mark = beyond_ascii && file->text.find(static_cast<char>(end_mark_byte)) != std::string::npos;
+}
+
+// How much of a file of ASCII is held at a time while it is read.
+constexpr std::size_t stream_window = std::size_t{64} << 10;
+
+void Stop_Reading(Dos_File* file) {
+    if (file->fd >= 0) close(file->fd);
+    file->fd = -1;
+    file->stream_left = 0;
+}
+
+// A file read on that turns out to hold a byte beyond ASCII is read whole
+// after all, for the decision on UTF-8 needs all of it. What was taken of
+// it so far was ASCII, which stands the same in either kind of text.
+bool Take_Whole(Dos_File* file) {
+    std::size_t taken = file->window_start + file->at;
+    struct stat info {};
+    std::string bytes;
+    bool good = fstat(file->fd, &info) == 0 && lseek(file->fd, 0, SEEK_SET) == 0 &&
+                Read_Whole(file->fd, static_cast<std::size_t>(info.st_size), &bytes);
+    Stop_Reading(file);
+    if (!good) return false;
+    Take_Text(file, std::move(bytes));
+    file->at = std::min(taken, file->text.size());
+    if (!file->host.empty()) file->host_at = std::min(taken, file->host.size());
+    return true;
+}
+
+// Takes the bytes of a file read on that have just come, from `from` on: a
+// Ctrl-Z ends the text, a byte beyond ASCII before it has the file read
+// whole, and the reading stops at the end of the file or the size limit.
+bool Take_Read(Dos_File* file, std::size_t from, bool at_file_end) {
+    std::string& text = file->text;
+    std::size_t end = text.find(dos_end_of_file, from);
+    std::size_t count = end == std::string::npos ? std::string::npos : end - from;
+    if (Beyond_Ascii(std::string_view(text).substr(from, count))) return Take_Whole(file);
+    if (end != std::string::npos) text.resize(end);
+    if (end != std::string::npos || at_file_end || file->stream_left == 0) Stop_Reading(file);
+    return true;
+}
+
+// The next bytes of a file read on, after the part not yet taken (the
+// taken part goes). False when no more come.
+bool Read_On(Dos_File* file) {
+    if (file->fd < 0) return false;
+    std::string& text = file->text;
+    text.erase(0, file->at);
+    file->window_start += file->at;
+    file->at = 0;
+    std::size_t old = text.size();
+    // The window is filled up to its size; only a line longer than half of
+    // it makes it grow.
+    std::size_t want = std::min(file->stream_left, old < stream_window / 2 ? stream_window - old : old);
+    long got = Read_More(file->fd, want, &text);
+    if (got <= 0) {
+        Stop_Reading(file);
+        return false;
+    }
+    file->stream_left -= static_cast<std::size_t>(got);
+    return Take_Read(file, old, static_cast<std::size_t>(got) < want) && file->at < file->text.size();
 }
 
 void Note_Refused(const char* name, const char* why) {
@@ -860,18 +947,28 @@ Dos_File* Platform_Open_Read(const char* name) {
     struct stat info {};
     bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     int flags = regular ? fcntl(fd, F_GETFL) : -1;
+    // A file is read on as its lines are taken while it holds ASCII alone.
+    // The first part is no larger than the file says it is (and one byte
+    // more, to see its end), so that a small file takes little room.
     std::string bytes;
-    bool good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && Read_Whole(fd, static_cast<std::size_t>(info.st_size), &bytes);
-    close(fd);
-    if (!good) return nullptr;
-    if (Looks_Like_Utf16(bytes)) {
-        Note_Refused(name, "UTF-16 text; save it as UTF-8");
+    std::size_t first_part = std::min(stream_window, static_cast<std::size_t>(info.st_size) + 1);
+    bool good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && Read_More(fd, first_part, &bytes) >= 0;
+    if (!good || Looks_Like_Utf16(bytes)) {
+        close(fd);
+        if (good) Note_Refused(name, "UTF-16 text; save it as UTF-8");
         return nullptr;
     }
     auto* file = new Dos_File{};
     file->name = name;
     file->identity = (static_cast<std::uint64_t>(info.st_dev) << 40) ^ static_cast<std::uint64_t>(info.st_ino);
-    Take_Text(file, std::move(bytes));
+    bool at_file_end = bytes.size() < first_part;
+    file->stream_left = file_size_limit - bytes.size();
+    file->text = std::move(bytes);
+    file->fd = fd;
+    if (!Take_Read(file, 0, at_file_end)) {
+        delete file;
+        return nullptr;
+    }
     return Opened(file);
 }
 
@@ -917,14 +1014,20 @@ Dos_File* Platform_Create(const char* name) {
 int Platform_Read_Char(Dos_File* file) {
     if (!file || file->writing) return -1;
     file->lines_in_step = false;
-    while (file->at < file->text.size() && file->text[file->at] == '\r') ++file->at;
-    if (file->at >= file->text.size()) return -1;
-    return static_cast<unsigned char>(file->text[file->at++]);
+    for (;;) {
+        while (file->at < file->text.size() && file->text[file->at] == '\r') ++file->at;
+        if (file->at < file->text.size()) return static_cast<unsigned char>(file->text[file->at++]);
+        if (!Read_On(file)) return -1;
+    }
 }
 
 bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
-    if (!file || file->writing || file->at >= file->text.size()) return false;
+    if (!file || file->writing) return false;
+    if (file->at >= file->text.size() && !Read_On(file)) return false;
     Line_Piece piece = Next_Line(file->text, file->at, file->holds_end_mark, &file->scratch);
+    // A line that runs on past the bytes read so far is taken again with more.
+    while (piece.end == file->text.size() && Read_On(file))
+        piece = Next_Line(file->text, file->at, file->holds_end_mark, &file->scratch);
     *line = Text_Line{piece.text, piece.length, nullptr, 0, false, piece.by_mark};
     file->at = piece.end + (piece.end < file->text.size() ? 1 : 0);
     if (!file->host.empty() && file->lines_in_step && file->host_at < file->host.size()) {
@@ -967,6 +1070,7 @@ void Platform_Write_As_Host(Dos_File* file, bool as_host) {
 bool Platform_Close(Dos_File* file) {
     if (!file) return false;
     Closed(file);
+    Stop_Reading(file);
     bool good = true;
     if (file->writing) {
         good = !file->failed && std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;

@@ -292,6 +292,77 @@ TEST_F(Host_Text_Test, LinesCarryTheHostTextWhereItDiffers) {
     Platform_Close(file);
 }
 
+// Files far larger than what is held of them at a time: every line end,
+// CR LF pair and long line falls across the edges of the part read so far
+// somewhere, and what comes after the first part still decides the kind of
+// text and still ends it.
+TEST_F(Host_Text_Test, LargeFilesReadTheSameAcrossWhatIsHeldAtATime) {
+    std::string lines;
+    for (int i = 0; lines.size() < 300000; ++i) {
+        lines.append(static_cast<std::size_t>(i * 37 % 301), static_cast<char>('a' + i % 26));
+        lines += i % 3 ? "\r\n" : (i % 5 ? "\n" : "\r\r\n");
+        if (i % 97 == 0) lines += "x\ry\n";
+    }
+    const std::string long_line(150000, 'L');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;  // the lines as read: CRs dropped, up to the first Ctrl-Z
+    };
+    auto Without_Crs = [](std::string text) {
+        std::erase(text, '\r');
+        return text;
+    };
+    const Case cases[] = {
+        {"lines of every length", lines, Without_Crs(lines)},
+        {"a line longer than any part", "a\n" + long_line + "\r\nb", "a\n" + long_line + "\nb"},
+        {"Ctrl-Z far into the file", lines + "end\x1A" + lines, Without_Crs(lines) + "end"},
+        {"UTF-8 far into the file", lines + "Men\xC3\xBC\n", Without_Crs(lines) + "Men\x81\n"},
+        {"a code-page byte far into the file", lines + "Men\x81\n", Without_Crs(lines) + "Men\x81\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Read_Back(c.bytes), c.text) << c.what;
+        Dos_File* file = Platform_Open_Read(Path("in.txt").c_str());
+        ASSERT_NE(file, nullptr) << c.what;
+        std::string text;
+        for (Text_Line line{}; Platform_Read_Line(file, &line);) text.append(line.text, line.length) += '\n';
+        Platform_Close(file);
+        std::string expected = c.text.ends_with('\n') ? c.text : c.text + '\n';
+        EXPECT_TRUE(text == expected) << c.what << ": " << text.size() << " bytes read, " << expected.size()
+                                      << " expected";
+    }
+}
+
+// A large file is read on after its opening: what changes in it by then is
+// read as it stands, a Ctrl-Z still ends the text and a shorter file ends
+// where its bytes end.
+TEST_F(Host_Text_Test, ALargeFileChangedWhileItIsReadEndsCleanly) {
+    const std::string bytes(200000, 'a');
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& path);
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"a Ctrl-Z written into it", [](const std::string& path) {
+             std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+             file.seekp(150000);
+             file.put('\x1A');
+         }, 150000},
+        {"cut short", [](const std::string& path) { std::filesystem::resize_file(path, 120000); }, 120000},
+    };
+    for (const Case& c : cases) {
+        Write("in.txt", bytes);
+        Dos_File* file = Platform_Open_Read(Path("in.txt").c_str());
+        ASSERT_NE(file, nullptr);
+        c.change(Path("in.txt"));
+        std::size_t length = 0;
+        for (int byte; (byte = Platform_Read_Char(file)) >= 0; ++length) ASSERT_EQ(byte, 'a') << c.what;
+        Platform_Close(file);
+        EXPECT_EQ(length, c.length) << c.what;
+    }
+}
+
 TEST_F(Host_Text_Test, OnlyRegularFilesAreRead) {
     ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
     ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
