@@ -37,7 +37,11 @@ test: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE directory
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'unit|replay'
 
-install: build
+# Like the demo, a build tree that install makes holds only the programs.
+install:
+	@scripts/install-deps build
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 # The identity tests against a real directory server (OpenLDAP and nslcd),
