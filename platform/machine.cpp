@@ -744,7 +744,7 @@ bool Is_Host_Text(const std::string& bytes) {
 
 // The first byte beyond ASCII from `at` on, eight at a time; the size when
 // there is none.
-std::size_t Next_Beyond_Ascii(const std::string& bytes, std::size_t at) {
+std::size_t Next_Beyond_Ascii(std::string_view bytes, std::size_t at) {
     constexpr std::uint64_t high_bits = 0x8080808080808080u;
     for (std::uint64_t word; at + sizeof word <= bytes.size(); at += sizeof word) {
         std::memcpy(&word, bytes.data() + at, sizeof word);
@@ -754,19 +754,7 @@ std::size_t Next_Beyond_Ascii(const std::string& bytes, std::size_t at) {
     return at;
 }
 
-// Whether any byte is beyond ASCII, eight at a time.
-bool Beyond_Ascii(std::string_view bytes) {
-    constexpr std::uint64_t high_bits = 0x8080808080808080u;
-    std::uint64_t seen = 0;
-    std::size_t i = 0;
-    for (; i + sizeof seen <= bytes.size(); i += sizeof seen) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        seen |= word;
-    }
-    for (; i < bytes.size(); ++i) seen |= static_cast<unsigned char>(bytes[i]);
-    return (seen & high_bits) != 0;
-}
+bool Beyond_Ascii(std::string_view bytes) { return Next_Beyond_Ascii(bytes, 0) < bytes.size(); }
 
 // The host text of a file as program text, line by line noting where the
 // two differ. A byte that is no UTF-8 (after an FFh) stays as it is.
