@@ -105,7 +105,7 @@ struct Differing_Line {
 
 struct Dos_File {
     std::FILE* stream = nullptr;  // files being written
-    bool writing = false;
+    bool writing() const { return stream != nullptr; }
     std::string name;
     std::string temp_name;
     bool failed = false;   // a write did not reach the file
@@ -393,7 +393,7 @@ int Platform_Finish(int code) {
     // A file still being written is dropped: it never appears.
     std::vector<Dos_File*> writing;
     for (Dos_File* file : open_files)
-        if (file->writing) writing.push_back(file);
+        if (file->writing()) writing.push_back(file);
     for (Dos_File* file : writing) {
         Closed(file);
         std::fclose(file->stream);
@@ -993,14 +993,13 @@ Dos_File* Platform_Create(const char* name) {
     Remember_Created(temp_name);
     auto* file = new Dos_File{};
     file->stream = stream;
-    file->writing = true;
     file->name = name;
     file->temp_name = temp_name;
     return Opened(file);
 }
 
 int Platform_Read_Char(Dos_File* file) {
-    if (!file || file->writing) return -1;
+    if (!file || file->writing()) return -1;
     file->lines_in_step = false;
     for (;;) {
         while (file->at < file->text.size() && file->text[file->at] == '\r') ++file->at;
@@ -1010,7 +1009,7 @@ int Platform_Read_Char(Dos_File* file) {
 }
 
 bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
-    if (!file || file->writing) return false;
+    if (!file || file->writing()) return false;
     if (file->at >= file->text.size() && !Read_On(file)) return false;
     Line_Piece piece = Next_Line(file->text, file->at, file->holds_end_mark, &file->scratch);
     // A line that runs on past the bytes read so far is taken again with more.
@@ -1036,7 +1035,7 @@ bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
 }
 
 void Platform_Write(Dos_File* file, const char* bytes, std::size_t count) {
-    if (!file || !file->writing) return;
+    if (!file || !file->writing()) return;
     bool convert = machine_host_utf8 && !file->as_host;
     for (std::size_t i = 0; i < count; ++i) {
         auto byte = static_cast<std::uint8_t>(bytes[i]);
@@ -1060,7 +1059,7 @@ bool Platform_Close(Dos_File* file) {
     Closed(file);
     Stop_Reading(file);
     bool good = true;
-    if (file->writing) {
+    if (file->writing()) {
         good = !file->failed && std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
         good = std::fclose(file->stream) == 0 && good;
         good = good && std::rename(file->temp_name.c_str(), file->name.c_str()) == 0;
@@ -1075,7 +1074,7 @@ void Platform_Delete(const char* name) {
     if (name && *name) unlink(name);
 }
 
-std::uint64_t Platform_File_Identity(Dos_File* file) { return file && !file->writing ? file->identity : 0; }
+std::uint64_t Platform_File_Identity(Dos_File* file) { return file && !file->writing() ? file->identity : 0; }
 
 bool Platform_Host_Text(const char* text, char* host, std::size_t room) {
     std::string converted = Came_As_Host(text) ? std::string(text) : Host_Form(text, std::strlen(text));
