@@ -673,26 +673,6 @@ constexpr std::size_t utf16_probe = 512;
 constexpr std::uint8_t line_differs = 1;  // the host wrote characters beyond ASCII
 constexpr std::uint8_t line_lost = 2;     // some of them have no byte of their own
 
-// Reads the file in one piece when it is no larger than its size said, up
-// to the limit.
-bool Read_Whole(int fd, std::size_t size_hint, std::string* bytes) {
-    bytes->resize(std::min(size_hint + 1, file_size_limit));
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes->size()) {
-            if (used == file_size_limit) break;
-            bytes->resize(std::min(used * 2 + 1, file_size_limit));
-        }
-        ssize_t got = read(fd, bytes->data() + used, bytes->size() - used);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) break;
-        used += static_cast<std::size_t>(got);
-    }
-    bytes->resize(used);
-    return true;
-}
-
 // Reads up to `count` bytes onto the end of `bytes`; how many came (fewer
 // at the end of the file), or -1 on an error.
 long Read_More(int fd, std::size_t count, std::string* bytes) {
@@ -711,6 +691,18 @@ long Read_More(int fd, std::size_t count, std::string* bytes) {
     }
     bytes->resize(old + used);
     return static_cast<long>(used);
+}
+
+// Reads the file in one piece when it is no larger than its size said, up
+// to the limit.
+bool Read_Whole(int fd, std::size_t size_hint, std::string* bytes) {
+    bytes->clear();
+    std::size_t want = std::min(size_hint + 1, file_size_limit);
+    for (;;) {
+        if (Read_More(fd, want - bytes->size(), bytes) < 0) return false;
+        if (bytes->size() < want || want == file_size_limit) return true;
+        want = std::min(want * 2 + 1, file_size_limit);
+    }
 }
 
 bool Looks_Like_Utf16(const std::string& bytes) {
