@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 #include "platform/platform.h"
 
 // One network connection of the workstation.
@@ -93,6 +95,10 @@ std::uint8_t Posix_Equipment_Byte();
 void Posix_Clock(Clock_Reading* now);
 // The local login as the workstation's one connection (VXNET=none: none).
 void Posix_Connections(std::vector<Net_Connection>* connections);
+// Opens a regular file for reading (blocking, as usual) and fills in its
+// status; -1 when it does not open or is anything else, such as a FIFO or
+// a device, which would block the opening or never end.
+int Posix_Open_Regular(const char* name, struct stat* info);
 
 // Code pages (platform/codepage.cpp).
 char32_t Code_Page_Glyph(Code_Page code_page, std::uint8_t byte);

@@ -2,7 +2,6 @@
 // driver's state, the environment block, DOS files and the network client,
 // the same for both devices. The device only shows the cells and feeds
 // input.
-#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -920,19 +919,15 @@ Line_Piece Next_Line(const std::string& text, std::size_t from, bool marks, std:
 
 Dos_File* Platform_Open_Read(const char* name) {
     if (!name || !*name) return nullptr;
-    // Without O_NONBLOCK a FIFO would block here before anything could see
-    // that it is one.
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
     struct stat info {};
-    bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    int flags = regular ? fcntl(fd, F_GETFL) : -1;
+    int fd = Posix_Open_Regular(name, &info);
+    if (fd < 0) return nullptr;
     // A file is read on as its lines are taken while it holds ASCII alone.
     // The first part is no larger than the file says it is (and one byte
     // more, to see its end), so that a small file takes little room.
     std::string bytes;
     std::size_t first_part = std::min(stream_window, static_cast<std::size_t>(info.st_size) + 1);
-    bool good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && Read_More(fd, first_part, &bytes) >= 0;
+    bool good = Read_More(fd, first_part, &bytes) >= 0;
     if (!good || Looks_Like_Utf16(bytes)) {
         close(fd);
         if (good) Note_Refused(name, "UTF-16 text; save it as UTF-8");

@@ -1,8 +1,10 @@
 // The parts of the machine that a POSIX host answers for itself: the clock,
 // disks as directories, diskette drives, and the local login as the
 // workstation's network connection.
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -85,4 +87,17 @@ void Posix_Connections(std::vector<Net_Connection>* connections) {
     for (gid_t id : ids)
         if (struct group* entry = getgrgid(id)) connection.groups.emplace_back(entry->gr_name);
     connections->push_back(connection);
+}
+
+int Posix_Open_Regular(const char* name, struct stat* info) {
+    // Without O_NONBLOCK a FIFO would block here before anything could see
+    // that it is one.
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int flags = fstat(fd, info) == 0 && S_ISREG(info->st_mode) ? fcntl(fd, F_GETFL) : -1;
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }

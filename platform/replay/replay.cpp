@@ -3,7 +3,6 @@
 // file named by VX_REPLAY_OUT (standard error when unset). Every line of the
 // script is checked when the device opens, so a mistyped line stops the run
 // at once with its line number instead of part-way through a scenario.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -573,12 +572,10 @@ void Read_Line(std::string_view text, int line, bool input_seen, std::uint8_t* c
 // Only a regular file is a replay: a FIFO would block the opening, and a
 // device such as /dev/zero would never end.
 bool Read_File(const char* name, std::string* text) {
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
     struct stat info {};
-    bool good = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    int flags = good ? fcntl(fd, F_GETFL) : -1;
-    good = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    int fd = Posix_Open_Regular(name, &info);
+    if (fd < 0) return false;
+    bool good = true;
     char buffer[4096];
     for (ssize_t n; good && (n = read(fd, buffer, sizeof buffer)) != 0;) {
         if (n < 0 && errno == EINTR) continue;
