@@ -123,10 +123,11 @@ void Platform_Environment_Write_Back(const char* entry);
 // "\n" into CR LF. A file being written appears under its name only when it
 // is closed, so it is either complete or absent.
 //
-// Names are the host's bytes. Only regular files are read, each whole at
-// its opening: a file that is UTF-8 with characters beyond ASCII is host
-// text and is read as program text (each character its code-page byte, '?'
-// for one the code page lacks); any other file is read byte for byte.
+// Names are the host's bytes. Only regular files are read. A file that is
+// UTF-8 with characters beyond ASCII is host text: it is read whole and
+// taken as program text (each character its code-page byte, '?' for one
+// the code page lacks). Any other file is read byte for byte, one of ASCII
+// alone a part at a time as its lines are taken.
 // UTF-16 files are refused with a note on standard error.
 struct Dos_File;
 Dos_File* Platform_Open_Read(const char* name);
