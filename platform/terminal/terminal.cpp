@@ -244,9 +244,9 @@ void Load_Description() {
 
 bool Locale_Is_Utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
-// Whether the terminal shows a glyph as itself, one cell wide, and its
-// bytes in the locale.
-bool Glyph_In_Locale(char32_t glyph, bool utf8, Glyph* out) {
+// Whether the terminal of a locale other than UTF-8 shows a glyph as
+// itself, one cell wide in one byte, and that byte.
+bool Glyph_In_Locale(char32_t glyph, Glyph* out) {
     if (glyph >= 0x20 && glyph < 0x7F) {
         out->bytes[0] = static_cast<char>(glyph);
         out->length = 1;
@@ -256,10 +256,9 @@ bool Glyph_In_Locale(char32_t glyph, bool utf8, Glyph* out) {
     char bytes[MB_LEN_MAX];
     std::mbstate_t state{};
     std::size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state);
-    if (length == static_cast<std::size_t>(-1) || length > sizeof out->bytes) return false;
-    if (!utf8 && length > 1) return false;
-    std::memcpy(out->bytes, bytes, length);
-    out->length = static_cast<std::uint8_t>(length);
+    if (length != 1) return false;
+    out->bytes[0] = bytes[0];
+    out->length = 1;
     return true;
 }
 
@@ -277,7 +276,7 @@ void Build_Glyphs(Code_Page code_page, bool utf8) {
                 Code_Page_Utf8(code_page, static_cast<std::uint8_t>(byte), glyph.bytes));
             continue;
         }
-        if (Glyph_In_Locale(character, utf8, &glyph)) continue;
+        if (Glyph_In_Locale(character, &glyph)) continue;
         Glyph_Fallback fallback = Fallback_Of_Glyph(character);
         const char line =
             fallback.line_drawing ? caps.line_drawing[static_cast<int>(fallback.line_drawing)] : 0;
