@@ -228,18 +228,20 @@ void Open_Terminal() {
     }
 }
 
-void Load_Description() {
+// Loads the description of the kind TERM names, and returns that kind.
+const char* Load_Description() {
     const char* term = std::getenv("TERM");
     if (!term || !*term) Terminal_Fails("the terminal type (TERM) is not set");
     std::string loaded;
     switch (Terminfo_Load(term, tty_fd, &caps, &loaded)) {
         case TERMINFO_LOADED:
-            return;
+            break;
         case TERMINFO_UNKNOWN:
             Terminal_Fails(std::string("the terminal type \"") + term + "\" (TERM) is not known");
         case TERMINFO_NO_CURSOR:
             Terminal_Fails(std::string("the terminal type \"") + term + "\" (TERM) cannot move the cursor");
     }
+    return term;
 }
 
 bool Locale_Is_Utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
@@ -519,7 +521,7 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     // the other categories would cost a part of every start.
     std::setlocale(LC_CTYPE, "");
     Open_Terminal();
-    Load_Description();
+    const char* term = Load_Description();
     termios_found = tcgetattr(tty_fd, &found_termios) == 0;
     if (!termios_found) Terminal_Fails("cannot read the terminal's modes");
     if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
@@ -528,7 +530,6 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     // of a job that wants the terminal) until it is in the foreground, and
     // only then takes the terminal.
     if (controlling_terminal && tcgetpgrp(tty_fd) != getpgrp()) kill(0, SIGTTOU);
-    const char* term = std::getenv("TERM");
     colour_mode = Find_Colour_Mode(term);
     const bool utf8 = Locale_Is_Utf8();
     Build_Glyphs(Machine_Code_Page(), utf8);
