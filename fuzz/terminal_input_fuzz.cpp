@@ -13,7 +13,13 @@ namespace {
 
 // A locale's characters for bytes 80h-FFh, as the device builds them
 // without UTF-8 (Latin-1 here).
-char32_t latin1[128];
+struct Latin1 {
+    char32_t characters[128];
+    Latin1() {
+        for (int byte = 0; byte < 128; ++byte) characters[byte] = static_cast<char32_t>(0x80 + byte);
+    }
+};
+const Latin1 latin1;
 
 // Decodes bytes[0, size) as the device does and checks what it may give.
 // With more to follow only a tail shorter than the longest sequence may
@@ -53,7 +59,6 @@ void Decode_All(const std::uint8_t* bytes, std::size_t size, bool more_may_follo
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    for (int byte = 0; byte < 128; ++byte) latin1[byte] = static_cast<char32_t>(0x80 + byte);
     static const Terminal_Family families[] = {FAMILY_XTERM, FAMILY_RXVT, FAMILY_LINUX};
     static const Code_Page pages[] = {CODE_PAGE_437, CODE_PAGE_865, CODE_PAGE_KAMENICKY};
     const std::uint8_t choice = data[0];
@@ -71,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Key_Reading reading{families[choice % 3],
                         pages[(choice / 3) % 3],
                         (choice & 0x10) == 0,
-                        (choice & 0x20) ? latin1 : nullptr,
+                        (choice & 0x20) ? latin1.characters : nullptr,
                         (choice & 0x40) != 0,
                         with_description ? described : nullptr,
                         with_description ? described_count : 0};

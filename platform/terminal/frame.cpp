@@ -122,8 +122,7 @@ void Change_Pen(const Terminal_Caps& caps, const Pen& wanted, Frame_State* state
     if (!state->pen_known || (now.attributes & ~wanted.attributes) ||
         (wanted.foreground < 0 && now.foreground >= 0) || (wanted.background < 0 && now.background >= 0)) {
         change.Add(caps.reset);
-        if (caps.reset == caps.sgr0 && !caps.rmacs.empty() && caps.sgr0.find(caps.rmacs) != std::string::npos)
-            state->line_drawing = false;
+        if (caps.reset_leaves_line_drawing) state->line_drawing = false;
         now = default_pen;
     }
     const struct {

@@ -233,6 +233,9 @@ const char* Letter_Key(char final) {
     }
 }
 
+// rxvt's modified arrows end in the small letters of the plain ones.
+const char* Arrow_Key(char final) { return Letter_Key(static_cast<char>(final - 'a' + 'A')); }
+
 // The keys of "ESC [ n ~": Shift+F1 to Shift+F10 come as F11 to F20 on
 // rxvt and the Linux console; xterm's family has F11 and F12 there.
 std::uint16_t Tilde_Key_Code(int number, std::uint8_t modifiers, Terminal_Family family) {
@@ -309,10 +312,8 @@ Terminal_Event Csi_Event(const Sequence& sequence, Terminal_Family family, std::
         case 'a':
         case 'b':
         case 'c':
-        case 'd': {  // rxvt's shifted arrows
-            static const char* const arrows[] = {"Up", "Down", "Right", "Left"};
-            return Key_Event(Named_Key_Code(arrows[sequence.final - 'a'], modifiers | shift_held));
-        }
+        case 'd':  // rxvt's shifted arrows
+            return Key_Event(Named_Key_Code(Arrow_Key(sequence.final), modifiers | shift_held));
         case 'Z':
             return Key_Event(Named_Key_Code("Tab", modifiers | shift_held));
         default: {
@@ -330,10 +331,8 @@ Terminal_Event Ss3_Event(const Sequence& sequence, Code_Page code_page, std::uin
     const std::uint8_t modifiers = static_cast<std::uint8_t>(
         Modifiers_Of(sequence.parameters >= 1 ? sequence.parameter[sequence.parameters - 1] : 0) |
         extra_modifiers);
-    if (final >= 'a' && final <= 'd') {  // rxvt's Ctrl+arrows
-        static const char* const arrows[] = {"Up", "Down", "Right", "Left"};
-        return Key_Event(Named_Key_Code(arrows[final - 'a'], modifiers | ctrl_held));
-    }
+    if (final >= 'a' && final <= 'd')  // rxvt's Ctrl+arrows
+        return Key_Event(Named_Key_Code(Arrow_Key(final), modifiers | ctrl_held));
     if (final == 'M') return Key_Event(Named_Key_Code("Enter", modifiers));
     if (final >= 'j' && final <= 'y') {
         static const char keypad[] = "*+,-./0123456789";

@@ -17,7 +17,6 @@
 #include <climits>
 #include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -228,25 +227,27 @@ void Open_Terminal() {
     }
 }
 
-void Load_Description() {
+// Loads the description of the kind TERM names, and returns that kind.
+const char* Load_Description() {
     const char* term = std::getenv("TERM");
     if (!term || !*term) Terminal_Fails("the terminal type (TERM) is not set");
     std::string loaded;
     switch (Terminfo_Load(term, tty_fd, &caps, &loaded)) {
         case TERMINFO_LOADED:
-            return;
+            break;
         case TERMINFO_UNKNOWN:
             Terminal_Fails(std::string("the terminal type \"") + term + "\" (TERM) is not known");
         case TERMINFO_NO_CURSOR:
             Terminal_Fails(std::string("the terminal type \"") + term + "\" (TERM) cannot move the cursor");
     }
+    return term;
 }
 
 bool Locale_Is_Utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
-// Whether the terminal shows a glyph as itself, one cell wide, and its
-// bytes in the locale.
-bool Glyph_In_Locale(char32_t glyph, bool utf8, Glyph* out) {
+// Whether the terminal of a locale other than UTF-8 shows a glyph as
+// itself, one cell wide in one byte, and that byte.
+bool Glyph_In_Locale(char32_t glyph, Glyph* out) {
     if (glyph >= 0x20 && glyph < 0x7F) {
         out->bytes[0] = static_cast<char>(glyph);
         out->length = 1;
@@ -256,10 +257,9 @@ bool Glyph_In_Locale(char32_t glyph, bool utf8, Glyph* out) {
     char bytes[MB_LEN_MAX];
     std::mbstate_t state{};
     std::size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state);
-    if (length == static_cast<std::size_t>(-1) || length > sizeof out->bytes) return false;
-    if (!utf8 && length > 1) return false;
-    std::memcpy(out->bytes, bytes, length);
-    out->length = static_cast<std::uint8_t>(length);
+    if (length != 1) return false;
+    out->bytes[0] = bytes[0];
+    out->length = 1;
     return true;
 }
 
@@ -277,7 +277,7 @@ void Build_Glyphs(Code_Page code_page, bool utf8) {
                 Code_Page_Utf8(code_page, static_cast<std::uint8_t>(byte), glyph.bytes));
             continue;
         }
-        if (Glyph_In_Locale(character, utf8, &glyph)) continue;
+        if (Glyph_In_Locale(character, &glyph)) continue;
         Glyph_Fallback fallback = Fallback_Of_Glyph(character);
         const char line =
             fallback.line_drawing ? caps.line_drawing[static_cast<int>(fallback.line_drawing)] : 0;
@@ -520,7 +520,7 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     // the other categories would cost a part of every start.
     std::setlocale(LC_CTYPE, "");
     Open_Terminal();
-    Load_Description();
+    const char* term = Load_Description();
     termios_found = tcgetattr(tty_fd, &found_termios) == 0;
     if (!termios_found) Terminal_Fails("cannot read the terminal's modes");
     if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
@@ -529,7 +529,6 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     // of a job that wants the terminal) until it is in the foreground, and
     // only then takes the terminal.
     if (controlling_terminal && tcgetpgrp(tty_fd) != getpgrp()) kill(0, SIGTTOU);
-    const char* term = std::getenv("TERM");
     colour_mode = Find_Colour_Mode(term);
     const bool utf8 = Locale_Is_Utf8();
     Build_Glyphs(Machine_Code_Page(), utf8);

@@ -70,6 +70,8 @@ void Read_Capabilities(Terminal_Caps* caps) {
     };
     for (const Named& named : strings) *named.field = String_Capability(named.name);
     caps->reset = Reset_Of(caps->sgr0, caps->rmacs);
+    caps->reset_leaves_line_drawing = caps->reset == caps->sgr0 && !caps->rmacs.empty() &&
+                                      caps->sgr0.find(caps->rmacs) != std::string::npos;
     // A move right that prints a blank would overwrite the cell it moves over.
     if (!caps->cuf1.empty() && caps->cuf1[0] != '\033') caps->cuf1.clear();
     caps->colours = Number_Capability("colors");

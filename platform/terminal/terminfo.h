@@ -28,6 +28,7 @@ struct Terminal_Caps {
     // line-drawing set, when sgr0 holds such a part (the device keeps
     // track of that set itself).
     std::string sgr0, reset, bold, blink, rev, smul, dim;
+    bool reset_leaves_line_drawing;  // reset still leaves the set: sgr0 holds that part inside
     std::string smacs, rmacs, enacs;
     std::string civis, cnorm, clear, smcup, rmcup, smkx, rmkx, smam, rmam;
     std::string foreground[terminfo_colours], background[terminfo_colours];  // setaf and setab filled in
