@@ -167,68 +167,39 @@ std::string Command(Draw& draw, int depth) {
     std::string w = Word(draw, depth, false);
     std::string v = Word(draw, depth, false);
     std::string reference = draw.Below(2) ? "%X%" : "%Y%";
-    switch (draw.Below(30)) {
-        case 0:
-            return "printf '[%s]\\n' " + w + " " + v;
-        case 1:
-            return "x=" + w + "; printf '[%s]\\n' \"$x\"";
-        case 2:
-            return "[ " + w + " = x ] || printf 'ne\\n'";
-        case 3:
-            return "[ " + reference + " -eq 1 ] 2>/dev/null; [ 1 -lt \"" + reference + "\" ] 2>/dev/null";
-        case 4:
-            return "test " + reference + " -ge 0 2>/dev/null || :";
-        case 5:
-            return "let x=" + reference + "+1 2>/dev/null";
-        case 6:
-            return "((x = " + reference + ")) 2>/dev/null";
-        case 7:
-            return "( shift " + reference + " ) 2>/dev/null";
-        case 8:
-            return "( typeset -i n=" + reference + " ) 2>/dev/null";
-        case 9:
-            return "( ulimit -t " + reference + " ) 2>/dev/null";
-        case 10:
-            return "case " + w + " in x) printf 'x\\n' ;; *) printf '[%s]\\n' " + v + " ;; esac";
-        case 11:
-            return "f() { printf '[%s]\\n' " + w + "; }; f";
-        case 12:
-            return "( printf '[%s]\\n' " + w + " )";
-        case 13:
-            return "{ printf '[%s]\\n' " + w + "; }";
-        case 14:
-            return "printf '[%s]\\n' " + w + " | cat";
-        case 15:
-            return "printf '%s' " + w + " && printf '[%s]\\n' " + v;
-        case 16:
-            return "printf '[%s]\\n' " + w + " # note " + v + " 'it's";
-        case 17:
-            return "if [ " + w + " = y ]; then printf y; fi";
-        case 18:
-            return "for i in " + w + "; do printf '[%s]\\n' \"$i\"; done";
-        case 19:
-            return "echo ${u:-<<EOF} " + w;
-        case 20:
-            return "printf '%s\\n' $((1<<2)) " + w;
-        case 21:
-            return "a[" + reference + "]=1 2>/dev/null; printf '[%s]\\n' " + w;
-        case 22:
-            return "printf '[%s]\\n' " + w + " 2>/dev/null";
-        case 23:
-            return "x=$(printf '%s' " + w + ")";
-        case 24:
-            return "printf '[%s]\\n' \"`printf '%s' " + reference + "`\"";
-        case 25:
-            return "[[ " + reference + " -eq 1 ]] 2>/dev/null";
-        case 26:
-            return "( for ((i = 0; i < " + reference + "; i++)); do :; done ) 2>/dev/null";
-        case 27:
-            return "cat <(printf '%s' " + w + ") 2>/dev/null";
-        case 28:
-            return "( declare -i n; n=" + reference + "+1 ) 2>/dev/null";
-        default:
-            return ": " + w + " " + v;
-    }
+    const std::vector<std::string> commands = {
+        "printf '[%s]\\n' " + w + " " + v,
+        "x=" + w + "; printf '[%s]\\n' \"$x\"",
+        "[ " + w + " = x ] || printf 'ne\\n'",
+        "[ " + reference + " -eq 1 ] 2>/dev/null; [ 1 -lt \"" + reference + "\" ] 2>/dev/null",
+        "test " + reference + " -ge 0 2>/dev/null || :",
+        "let x=" + reference + "+1 2>/dev/null",
+        "((x = " + reference + ")) 2>/dev/null",
+        "( shift " + reference + " ) 2>/dev/null",
+        "( typeset -i n=" + reference + " ) 2>/dev/null",
+        "( ulimit -t " + reference + " ) 2>/dev/null",
+        "case " + w + " in x) printf 'x\\n' ;; *) printf '[%s]\\n' " + v + " ;; esac",
+        "f() { printf '[%s]\\n' " + w + "; }; f",
+        "( printf '[%s]\\n' " + w + " )",
+        "{ printf '[%s]\\n' " + w + "; }",
+        "printf '[%s]\\n' " + w + " | cat",
+        "printf '%s' " + w + " && printf '[%s]\\n' " + v,
+        "printf '[%s]\\n' " + w + " # note " + v + " 'it's",
+        "if [ " + w + " = y ]; then printf y; fi",
+        "for i in " + w + "; do printf '[%s]\\n' \"$i\"; done",
+        "echo ${u:-<<EOF} " + w,
+        "printf '%s\\n' $((1<<2)) " + w,
+        "a[" + reference + "]=1 2>/dev/null; printf '[%s]\\n' " + w,
+        "printf '[%s]\\n' " + w + " 2>/dev/null",
+        "x=$(printf '%s' " + w + ")",
+        "printf '[%s]\\n' \"`printf '%s' " + reference + "`\"",
+        "[[ " + reference + " -eq 1 ]] 2>/dev/null",
+        "( for ((i = 0; i < " + reference + "; i++)); do :; done ) 2>/dev/null",
+        "cat <(printf '%s' " + w + ") 2>/dev/null",
+        "( declare -i n; n=" + reference + "+1 ) 2>/dev/null",
+        ": " + w + " " + v,
+    };
+    return draw.One(commands);
 }
 
 // Lines of a here-document body.
