@@ -279,18 +279,17 @@ void Follow_Backquote(Shell_Text& text) {
         Enter(text, LEVEL_BACKQUOTE);
 }
 
-void Follow_Double(Shell_Text& text, char c) {
-    if (Follow_Dollar(text, c)) return;
-    if (c == '"')
-        Level(text).state = OUTSIDE;
-    else if (c == '`')
-        Follow_Backquote(text);
-}
-
 // An unquoted here-document body: like double quotes, but a '"' is text.
 void Follow_Here(Shell_Text& text, char c) {
     if (Follow_Dollar(text, c)) return;
     if (c == '`') Follow_Backquote(text);
+}
+
+void Follow_Double(Shell_Text& text, char c) {
+    if (c == '"')
+        Level(text).state = OUTSIDE;
+    else
+        Follow_Here(text, c);
 }
 
 void Follow_Parameter(Shell_Text& text, char c) {
