@@ -76,6 +76,13 @@ void Leave(Shell_Text& text) {
     text.word_start = false;
 }
 
+// Whether a backquoted level stands around the current place.
+bool Inside_Backquotes(const Shell_Text& text) {
+    for (int level = 1; level <= text.depth; ++level)
+        if (text.levels[level].kind == LEVEL_BACKQUOTE) return true;
+    return false;
+}
+
 // ---------------------------------------------------------------- commands
 
 void Reset_Command(Shell_Level& level) {
@@ -568,9 +575,7 @@ void Shell_Put_Plain(Shell_Text* text, char c) {
         Put(t, c);
         return;
     }
-    for (int level = 1; level <= t.depth; ++level)
-        if (t.levels[level].kind == LEVEL_BACKQUOTE && (c == '\\' || (c == '`' && state != OUTSIDE)))
-            t.uncertain = true;
+    if ((c == '\\' || (c == '`' && state != OUTSIDE)) && Inside_Backquotes(t)) t.uncertain = true;
     if (t.here_word != NO_HERE_WORD) Take_Here_Word(t, c, t.escape_held);
     if (t.escape_held) {
         Put(t, '\\');
