@@ -660,11 +660,12 @@ void Shell_Put_Typed(Shell_Text* text, std::uint8_t slot_number, const char* val
     } else if (state == IN_SINGLE) {
         before = "'\"";
         after = level.ansi_quoted ? "\"$'" : "\"'";
-    } else if (held && !t.uncertain) {
+    } else if (held && (state == IN_DOUBLE || state == IN_HERE)) {
         // A backslash that would have escaped the value's first character
-        // goes; one that stays literal there is kept.
+        // goes; one that stays literal there is kept. (A place not sure
+        // counts as a comment, where the backslash goes.)
         bool special = state == IN_HERE ? Special_In_Here(value[0]) : Special_In_Double(value[0]);
-        if (!special && (state == IN_DOUBLE || state == IN_HERE)) Put_Literal_Backslash(t);
+        if (!special) Put_Literal_Backslash(t);
     }
     std::snprintf(form, sizeof form, "%s${%s%u}%s", before, typed_prefix, static_cast<unsigned>(slot_number),
                   after);
