@@ -524,12 +524,11 @@ bool Special_In_Double(char c) { return c == '$' || c == '`' || c == '"' || c ==
 bool Special_In_Here(char c) { return c == '$' || c == '`' || c == '\\'; }
 
 // Writes a backslash of the text so that it reaches the current level as
-// a literal one: each backquoted level around it takes one away.
+// a literal one. No backquoted level stands around it: a backslash held
+// there has already left the place not sure.
 void Put_Literal_Backslash(Shell_Text& text) {
-    int count = 2;
-    for (int level = 1; level <= text.depth; ++level)
-        if (text.levels[level].kind == LEVEL_BACKQUOTE) count *= 2;
-    for (int i = 0; i < count; ++i) Put(text, '\\');
+    Put(text, '\\');
+    Put(text, '\\');
 }
 
 void Put_Form(Shell_Text& text, const char* form) {
