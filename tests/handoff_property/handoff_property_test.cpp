@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -320,8 +319,6 @@ struct Running {
     std::size_t job = 0;
 };
 
-std::string Read_All(const std::string& path) { return File_Bytes(path); }
-
 // The shell in its own process group, so that a timeout ends whatever the
 // body started; standard input from /dev/null.
 pid_t Start(const Job& job, const std::string& directory) {
@@ -353,6 +350,11 @@ struct Tally {
     int wrong_output = 0;
     int timeouts = 0;
     std::vector<std::string> reports;
+
+    // The first few faults are told in full.
+    void Report(const std::string& text) {
+        if (reports.size() < 20) reports.push_back(text);
+    }
 };
 
 void Finish(const Job& job, const std::string& directory, bool timed_out, Tally& tally) {
@@ -362,22 +364,18 @@ void Finish(const Job& job, const std::string& directory, bool timed_out, Tally&
     std::string canary = directory + "/M";
     if (File_Exists(canary)) {
         ++tally.canaries;
-        if (tally.reports.size() < 20)
-            tally.reports.push_back("canary ran under " + shell_name + ": " + job.what);
+        tally.Report("canary ran under " + shell_name + ": " + job.what);
         unlink(canary.c_str());
     }
     if (timed_out) {
         ++tally.timeouts;
-        if (tally.reports.size() < 20)
-            tally.reports.push_back("timed out under " + shell_name + ": " + job.what);
+        tally.Report("timed out under " + shell_name + ": " + job.what);
     }
     if (!job.expected.empty()) {
-        std::string output = Read_All(directory + "/out");
+        std::string output = File_Bytes(directory + "/out");
         if (output != job.expected) {
             ++tally.wrong_output;
-            if (tally.reports.size() < 20)
-                tally.reports.push_back(shell_name + " printed [" + output + "] for [" + job.expected +
-                                        "]: " + job.what);
+            tally.Report(shell_name + " printed [" + output + "] for [" + job.expected + "]: " + job.what);
         }
     }
 }
@@ -457,7 +455,7 @@ protected:
         }
         current_item->first_line = first;
         Win[win_index].item = current_item;
-        Win[win_index].chosen_via = 10;
+        Win[win_index].chosen_via = chosen_via_own_item;
         int code = Exit_Code_Of([] { Execute_Item(); });
         EXPECT_EQ(code, exit_run_batch) << lines.front();
         std::string body;
