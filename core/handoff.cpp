@@ -59,6 +59,15 @@ bool Read_Path_Code(Dos_File* file, std::uint8_t* code) {
     return true;
 }
 
+// The item a window's code says was chosen: the window's own selected
+// item, or the special item run from it; null for any other code.
+Item* Item_Chosen_Via(std::uint16_t code, Item* own) {
+    if (code == chosen_via_own_item) return own;
+    if (code >= chosen_via_special_item && code <= code_last_special)
+        return special_item[code - chosen_via_special_item];
+    return nullptr;
+}
+
 // Reopens the windows recorded after the first ":" of the file, from the
 // first window up, each with its recorded item marked as chosen.
 void Reopen_Recorded_Windows(Dos_File* file) {
@@ -75,7 +84,7 @@ void Reopen_Recorded_Windows(Dos_File* file) {
         if (!Read_Path_Code(file, &code)) return;
         if (code < chosen_via_own_item || code > code_last_special) return;
         Win[win_index].chosen_via = code;
-        if (code != chosen_via_own_item) current_item = special_item[code - chosen_via_special_item];
+        current_item = Item_Chosen_Via(code, current_item);
 
         if (!current_item || !current_item->first_line) return;
         Menu* submenu = Find_Menu(current_item->first_line);
@@ -121,10 +130,7 @@ void Hand_Back_Item_Title() {
     // special item that was run from it.
     if (win_index >= window_slots) return;
     const Window& top = Win[win_index];
-    const Item* item = top.chosen_via == chosen_via_own_item ? top.item
-                       : top.chosen_via >= chosen_via_special_item && top.chosen_via <= code_last_special
-                           ? special_item[top.chosen_via - chosen_via_special_item]
-                           : nullptr;
+    const Item* item = Item_Chosen_Via(top.chosen_via, top.item);
     if (!item || !item->title) return;
     char entry[sizeof item_entry + line_room];
     std::snprintf(entry, sizeof entry, "%s%s", item_entry, item->title);

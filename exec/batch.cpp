@@ -46,7 +46,9 @@ void Write_Line(Shell_Text& shell, const Linked_Text* line) {
     const char* walk = text;
     while (*walk) {
         int slot = *walk == '%' ? Slot_Referred_To(walk) : -1;
-        if (slot >= 0 && Get_VX_Var(walk, value, work_room)) {
+        if (slot >= 0) {
+            // The value as Get_VX_Var gives it, without looking the slot up again.
+            std::snprintf(value, sizeof value, "%s", vars[slot].value);
             const char* closing = std::strchr(walk + 1, '%');
             walk = closing ? closing + 1 : walk + std::strlen(walk);
             char host_value[host_value_room];

@@ -76,6 +76,13 @@ void Leave(Shell_Text& text) {
     text.word_start = false;
 }
 
+// Whether a backquoted level stands around the current place.
+bool Inside_Backquotes(const Shell_Text& text) {
+    for (int level = 1; level <= text.depth; ++level)
+        if (text.levels[level].kind == LEVEL_BACKQUOTE) return true;
+    return false;
+}
+
 // ---------------------------------------------------------------- commands
 
 void Reset_Command(Shell_Level& level) {
@@ -279,18 +286,17 @@ void Follow_Backquote(Shell_Text& text) {
         Enter(text, LEVEL_BACKQUOTE);
 }
 
-void Follow_Double(Shell_Text& text, char c) {
-    if (Follow_Dollar(text, c)) return;
-    if (c == '"')
-        Level(text).state = OUTSIDE;
-    else if (c == '`')
-        Follow_Backquote(text);
-}
-
 // An unquoted here-document body: like double quotes, but a '"' is text.
 void Follow_Here(Shell_Text& text, char c) {
     if (Follow_Dollar(text, c)) return;
     if (c == '`') Follow_Backquote(text);
+}
+
+void Follow_Double(Shell_Text& text, char c) {
+    if (c == '"')
+        Level(text).state = OUTSIDE;
+    else
+        Follow_Here(text, c);
 }
 
 void Follow_Parameter(Shell_Text& text, char c) {
@@ -518,12 +524,11 @@ bool Special_In_Double(char c) { return c == '$' || c == '`' || c == '"' || c ==
 bool Special_In_Here(char c) { return c == '$' || c == '`' || c == '\\'; }
 
 // Writes a backslash of the text so that it reaches the current level as
-// a literal one: each backquoted level around it takes one away.
+// a literal one. No backquoted level stands around it: a backslash held
+// there has already left the place not sure.
 void Put_Literal_Backslash(Shell_Text& text) {
-    int count = 2;
-    for (int level = 1; level <= text.depth; ++level)
-        if (text.levels[level].kind == LEVEL_BACKQUOTE) count *= 2;
-    for (int i = 0; i < count; ++i) Put(text, '\\');
+    Put(text, '\\');
+    Put(text, '\\');
 }
 
 void Put_Form(Shell_Text& text, const char* form) {
@@ -569,9 +574,7 @@ void Shell_Put_Plain(Shell_Text* text, char c) {
         Put(t, c);
         return;
     }
-    for (int level = 1; level <= t.depth; ++level)
-        if (t.levels[level].kind == LEVEL_BACKQUOTE && (c == '\\' || (c == '`' && state != OUTSIDE)))
-            t.uncertain = true;
+    if ((c == '\\' || (c == '`' && state != OUTSIDE)) && Inside_Backquotes(t)) t.uncertain = true;
     if (t.here_word != NO_HERE_WORD) Take_Here_Word(t, c, t.escape_held);
     if (t.escape_held) {
         Put(t, '\\');
@@ -656,11 +659,12 @@ void Shell_Put_Typed(Shell_Text* text, std::uint8_t slot_number, const char* val
     } else if (state == IN_SINGLE) {
         before = "'\"";
         after = level.ansi_quoted ? "\"$'" : "\"'";
-    } else if (held && !t.uncertain) {
+    } else if (held && (state == IN_DOUBLE || state == IN_HERE)) {
         // A backslash that would have escaped the value's first character
-        // goes; one that stays literal there is kept.
+        // goes; one that stays literal there is kept. (A place not sure
+        // counts as a comment, where the backslash goes.)
         bool special = state == IN_HERE ? Special_In_Here(value[0]) : Special_In_Double(value[0]);
-        if (!special && (state == IN_DOUBLE || state == IN_HERE)) Put_Literal_Backslash(t);
+        if (!special) Put_Literal_Backslash(t);
     }
     std::snprintf(form, sizeof form, "%s${%s%u}%s", before, typed_prefix, static_cast<unsigned>(slot_number),
                   after);

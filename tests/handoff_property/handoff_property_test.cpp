@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -167,68 +166,39 @@ std::string Command(Draw& draw, int depth) {
     std::string w = Word(draw, depth, false);
     std::string v = Word(draw, depth, false);
     std::string reference = draw.Below(2) ? "%X%" : "%Y%";
-    switch (draw.Below(30)) {
-        case 0:
-            return "printf '[%s]\\n' " + w + " " + v;
-        case 1:
-            return "x=" + w + "; printf '[%s]\\n' \"$x\"";
-        case 2:
-            return "[ " + w + " = x ] || printf 'ne\\n'";
-        case 3:
-            return "[ " + reference + " -eq 1 ] 2>/dev/null; [ 1 -lt \"" + reference + "\" ] 2>/dev/null";
-        case 4:
-            return "test " + reference + " -ge 0 2>/dev/null || :";
-        case 5:
-            return "let x=" + reference + "+1 2>/dev/null";
-        case 6:
-            return "((x = " + reference + ")) 2>/dev/null";
-        case 7:
-            return "( shift " + reference + " ) 2>/dev/null";
-        case 8:
-            return "( typeset -i n=" + reference + " ) 2>/dev/null";
-        case 9:
-            return "( ulimit -t " + reference + " ) 2>/dev/null";
-        case 10:
-            return "case " + w + " in x) printf 'x\\n' ;; *) printf '[%s]\\n' " + v + " ;; esac";
-        case 11:
-            return "f() { printf '[%s]\\n' " + w + "; }; f";
-        case 12:
-            return "( printf '[%s]\\n' " + w + " )";
-        case 13:
-            return "{ printf '[%s]\\n' " + w + "; }";
-        case 14:
-            return "printf '[%s]\\n' " + w + " | cat";
-        case 15:
-            return "printf '%s' " + w + " && printf '[%s]\\n' " + v;
-        case 16:
-            return "printf '[%s]\\n' " + w + " # note " + v + " 'it's";
-        case 17:
-            return "if [ " + w + " = y ]; then printf y; fi";
-        case 18:
-            return "for i in " + w + "; do printf '[%s]\\n' \"$i\"; done";
-        case 19:
-            return "echo ${u:-<<EOF} " + w;
-        case 20:
-            return "printf '%s\\n' $((1<<2)) " + w;
-        case 21:
-            return "a[" + reference + "]=1 2>/dev/null; printf '[%s]\\n' " + w;
-        case 22:
-            return "printf '[%s]\\n' " + w + " 2>/dev/null";
-        case 23:
-            return "x=$(printf '%s' " + w + ")";
-        case 24:
-            return "printf '[%s]\\n' \"`printf '%s' " + reference + "`\"";
-        case 25:
-            return "[[ " + reference + " -eq 1 ]] 2>/dev/null";
-        case 26:
-            return "( for ((i = 0; i < " + reference + "; i++)); do :; done ) 2>/dev/null";
-        case 27:
-            return "cat <(printf '%s' " + w + ") 2>/dev/null";
-        case 28:
-            return "( declare -i n; n=" + reference + "+1 ) 2>/dev/null";
-        default:
-            return ": " + w + " " + v;
-    }
+    const std::vector<std::string> commands = {
+        "printf '[%s]\\n' " + w + " " + v,
+        "x=" + w + "; printf '[%s]\\n' \"$x\"",
+        "[ " + w + " = x ] || printf 'ne\\n'",
+        "[ " + reference + " -eq 1 ] 2>/dev/null; [ 1 -lt \"" + reference + "\" ] 2>/dev/null",
+        "test " + reference + " -ge 0 2>/dev/null || :",
+        "let x=" + reference + "+1 2>/dev/null",
+        "((x = " + reference + ")) 2>/dev/null",
+        "( shift " + reference + " ) 2>/dev/null",
+        "( typeset -i n=" + reference + " ) 2>/dev/null",
+        "( ulimit -t " + reference + " ) 2>/dev/null",
+        "case " + w + " in x) printf 'x\\n' ;; *) printf '[%s]\\n' " + v + " ;; esac",
+        "f() { printf '[%s]\\n' " + w + "; }; f",
+        "( printf '[%s]\\n' " + w + " )",
+        "{ printf '[%s]\\n' " + w + "; }",
+        "printf '[%s]\\n' " + w + " | cat",
+        "printf '%s' " + w + " && printf '[%s]\\n' " + v,
+        "printf '[%s]\\n' " + w + " # note " + v + " 'it's",
+        "if [ " + w + " = y ]; then printf y; fi",
+        "for i in " + w + "; do printf '[%s]\\n' \"$i\"; done",
+        "echo ${u:-<<EOF} " + w,
+        "printf '%s\\n' $((1<<2)) " + w,
+        "a[" + reference + "]=1 2>/dev/null; printf '[%s]\\n' " + w,
+        "printf '[%s]\\n' " + w + " 2>/dev/null",
+        "x=$(printf '%s' " + w + ")",
+        "printf '[%s]\\n' \"`printf '%s' " + reference + "`\"",
+        "[[ " + reference + " -eq 1 ]] 2>/dev/null",
+        "( for ((i = 0; i < " + reference + "; i++)); do :; done ) 2>/dev/null",
+        "cat <(printf '%s' " + w + ") 2>/dev/null",
+        "( declare -i n; n=" + reference + "+1 ) 2>/dev/null",
+        ": " + w + " " + v,
+    };
+    return draw.One(commands);
 }
 
 // Lines of a here-document body.
@@ -349,8 +319,6 @@ struct Running {
     std::size_t job = 0;
 };
 
-std::string Read_All(const std::string& path) { return File_Bytes(path); }
-
 // The shell in its own process group, so that a timeout ends whatever the
 // body started; standard input from /dev/null.
 pid_t Start(const Job& job, const std::string& directory) {
@@ -382,6 +350,11 @@ struct Tally {
     int wrong_output = 0;
     int timeouts = 0;
     std::vector<std::string> reports;
+
+    // The first few faults are told in full.
+    void Report(const std::string& text) {
+        if (reports.size() < 20) reports.push_back(text);
+    }
 };
 
 void Finish(const Job& job, const std::string& directory, bool timed_out, Tally& tally) {
@@ -391,22 +364,18 @@ void Finish(const Job& job, const std::string& directory, bool timed_out, Tally&
     std::string canary = directory + "/M";
     if (File_Exists(canary)) {
         ++tally.canaries;
-        if (tally.reports.size() < 20)
-            tally.reports.push_back("canary ran under " + shell_name + ": " + job.what);
+        tally.Report("canary ran under " + shell_name + ": " + job.what);
         unlink(canary.c_str());
     }
     if (timed_out) {
         ++tally.timeouts;
-        if (tally.reports.size() < 20)
-            tally.reports.push_back("timed out under " + shell_name + ": " + job.what);
+        tally.Report("timed out under " + shell_name + ": " + job.what);
     }
     if (!job.expected.empty()) {
-        std::string output = Read_All(directory + "/out");
+        std::string output = File_Bytes(directory + "/out");
         if (output != job.expected) {
             ++tally.wrong_output;
-            if (tally.reports.size() < 20)
-                tally.reports.push_back(shell_name + " printed [" + output + "] for [" + job.expected +
-                                        "]: " + job.what);
+            tally.Report(shell_name + " printed [" + output + "] for [" + job.expected + "]: " + job.what);
         }
     }
 }
@@ -486,7 +455,7 @@ protected:
         }
         current_item->first_line = first;
         Win[win_index].item = current_item;
-        Win[win_index].chosen_via = 10;
+        Win[win_index].chosen_via = chosen_via_own_item;
         int code = Exit_Code_Of([] { Execute_Item(); });
         EXPECT_EQ(code, exit_run_batch) << lines.front();
         std::string body;
