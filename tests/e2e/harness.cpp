@@ -129,12 +129,12 @@ void Terminal::Start_Program(const std::string& path, const std::vector<std::str
         setenv("TERM", "xterm-256color", 1);
         setenv("LANG", "C.UTF-8", 1);
         // Nothing of the test runner's own terminal and settings leaks in.
-        for (const char* name : {"LC_ALL",        "LC_CTYPE",  "LC_MESSAGES", "NO_COLOR",  "VX_REPLAY",
-                                 "VX_REPLAY_OUT", "VX_CURSOR", "VXEDITION",   "VXNET",     "VXENV",
-                                 "VORLIX",        "t",         "T",           "COLUMNS",   "LINES",
-                                 "TMUX",          "STY",       "MAKELEVEL",   "MAKEFLAGS", "MFLAGS"})
+        for (const char* name :
+             {"LC_ALL",    "LC_CTYPE",  "LC_MESSAGES", "NO_COLOR", "VX_REPLAY", "VX_REPLAY_OUT",
+              "VX_CURSOR", "VXEDITION", "VXNET",       "VXENV",    "VORLIX",    "t",
+              "T",         "COLUMNS",   "LINES",       "TMUX",     "STY",       "MAKELEVEL",
+              "MAKEFLAGS", "MFLAGS",    "VX_RECORD"})
             unsetenv(name);
-        unsetenv("VX_RECORD");
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
         std::vector<char*> args;
