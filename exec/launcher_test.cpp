@@ -112,8 +112,7 @@ TEST_F(Launcher_Test, ExitCodesOfTheProgramDecideWhatFollows) {
         {{"3", "0 true", "3", "1"}, 0, 4},  // a restart, then more
     };
     for (const Case& c : cases) {
-        std::remove(scratch.File("log").c_str());
-        std::remove(scratch.File("log.count").c_str());
+        Forget_Starts();
         EXPECT_EQ(Launch(c.plan), c.vxrun_code) << c.plan[0];
         EXPECT_EQ(File_Bytes(scratch.File("log.count")), std::to_string(c.starts) + "\n") << c.plan[0];
         EXPECT_TRUE(Cleaned_Up()) << c.plan[0];

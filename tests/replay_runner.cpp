@@ -224,18 +224,12 @@ bool Parse_Scenario(const std::string& text, Scenario* scenario) {
             auto& list = key == "file" ? scenario->files : scenario->expected_files;
             list.push_back(block);
             open_block = &list.back();
-        } else if (key == "fifo") {
+        } else if (key == "fifo" || key == "expect-no-file") {
             std::string name = Trim(value);
             if (!Safe_Name(name))
                 bad("a name inside the directory is needed: " + name);
             else
-                scenario->fifos.push_back(name);
-        } else if (key == "expect-no-file") {
-            std::string name = Trim(value);
-            if (!Safe_Name(name))
-                bad("a name inside the directory is needed: " + name);
-            else
-                scenario->absent_files.push_back(name);
+                (key == "fifo" ? scenario->fifos : scenario->absent_files).push_back(name);
         } else {
             bad("unknown key: " + key);
         }

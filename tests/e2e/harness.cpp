@@ -129,12 +129,12 @@ void Terminal::Start_Program(const std::string& path, const std::vector<std::str
         setenv("TERM", "xterm-256color", 1);
         setenv("LANG", "C.UTF-8", 1);
         // Nothing of the test runner's own terminal and settings leaks in.
-        for (const char* name : {"LC_ALL",        "LC_CTYPE",  "LC_MESSAGES", "NO_COLOR",  "VX_REPLAY",
-                                 "VX_REPLAY_OUT", "VX_CURSOR", "VXEDITION",   "VXNET",     "VXENV",
-                                 "VORLIX",        "t",         "T",           "COLUMNS",   "LINES",
-                                 "TMUX",          "STY",       "MAKELEVEL",   "MAKEFLAGS", "MFLAGS"})
+        for (const char* name :
+             {"LC_ALL",    "LC_CTYPE",  "LC_MESSAGES", "NO_COLOR", "VX_REPLAY", "VX_REPLAY_OUT",
+              "VX_CURSOR", "VXEDITION", "VXNET",       "VXENV",    "VORLIX",    "t",
+              "T",         "COLUMNS",   "LINES",       "TMUX",     "STY",       "MAKELEVEL",
+              "MAKEFLAGS", "MFLAGS",    "VX_RECORD"})
             unsetenv(name);
-        unsetenv("VX_RECORD");
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
         std::vector<char*> args;
@@ -288,19 +288,7 @@ Terminal_Cell Terminal::Cell(int column, int row) const {
 }
 
 bool Terminal::Find(const std::string& text, int* column_found, int* row_found) const {
-    std::vector<std::string> wanted;
-    for (size_t i = 0; i < text.size();) {
-        size_t length = 1;
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 0xF0)
-            length = 4;
-        else if (lead >= 0xE0)
-            length = 3;
-        else if (lead >= 0xC0)
-            length = 2;
-        wanted.push_back(text.substr(i, length));
-        i += length;
-    }
+    const std::vector<std::string> wanted = Utf8_Characters(text);
     if (wanted.empty()) return false;
     for (int row = 0; row < rows; ++row) {
         std::vector<std::string> glyphs;
@@ -342,6 +330,17 @@ bool Terminal::Line_Mode_Restored() const {
     struct termios mode {};
     if (tcgetattr(master, &mode) != 0) return false;
     return (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
+}
+
+std::vector<std::string> Utf8_Characters(const std::string& text) {
+    std::vector<std::string> characters;
+    for (std::size_t at = 0; at < text.size();) {
+        auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        characters.push_back(text.substr(at, length));
+        at += length;
+    }
+    return characters;
 }
 
 int Exit_Code(int status) { return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }

@@ -109,6 +109,9 @@ private:
     friend struct Terminal_Callbacks;
 };
 
+// The characters of a UTF-8 text, each as its bytes: what one cell shows.
+std::vector<std::string> Utf8_Characters(const std::string& text);
+
 // The exit code of a status from Wait_For_Exit, -1 when the process did
 // not end by exit.
 int Exit_Code(int status);

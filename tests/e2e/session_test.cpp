@@ -149,10 +149,7 @@ TEST_F(Session, DirectoryAndExportsCarryOverButNotTheLaunchersNames) {
     EXPECT_EQ(Read_File(dir.Path() + "/where"), dir.Path() + "/sub\n");
     ASSERT_TRUE(Menu_Back(2));
     EXPECT_FALSE(File_Exists(dir.Path() + "/stolen")) << "the program wrote where the item said";
-    terminal->Type(key::escape);
-    ASSERT_TRUE(Shows("Exit Menu?"));
-    terminal->Type(key::enter);
-    EXPECT_EQ(Launcher_Exit(), 0);
+    Leave();
 }
 
 // A start from a directory whose path is far longer than the program's
@@ -225,17 +222,17 @@ TEST_F(Login, WithoutAnyMenuTheMessageStaysUntilEnter) {
     ASSERT_TRUE(Shows("Press Enter to leave."));
     EXPECT_EQ(terminal->Wait_For_Exit(std::chrono::milliseconds(300)), -1) << "it waits";
     terminal->Type(key::enter);
-    EXPECT_EQ(Exit_Code(terminal->Wait_For_Exit(std::chrono::seconds(5))), 2);
+    EXPECT_EQ(Launcher_Exit(), 2);
 }
 
 TEST_F(Login, RefusesCommandsAndHelps) {
     Start_Login({"-c", "id"});
-    EXPECT_EQ(Exit_Code(terminal->Wait_For_Exit(std::chrono::seconds(5))), 2);
+    EXPECT_EQ(Launcher_Exit(), 2);
     EXPECT_TRUE(Shows("-c is refused"));
     terminal.reset();
     terminal = std::make_unique<Terminal>(80, 25);
     terminal->Start({Launcher_Path(), "--help"}, {}, dir.Path());
-    EXPECT_EQ(Exit_Code(terminal->Wait_For_Exit(std::chrono::seconds(5))), 0);
+    EXPECT_EQ(Launcher_Exit(), 0);
     EXPECT_TRUE(Shows("usage: vxrun"));
 }
 
