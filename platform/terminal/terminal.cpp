@@ -567,9 +567,13 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
 
 void Terminal_Poll(bool wait) {
     if (!terminal_active) return;
+    const int columns = frame.columns, rows = frame.rows;
     Answer_Signals();
     Read_Available();
-    if (Take_Input() || !wait) return;
+    // A new size noted here is news as much as a key: the machine takes it
+    // when this poll returns, so the wait must not begin.
+    bool resized_now = frame.columns != columns || frame.rows != rows;
+    if (Take_Input() || !wait || resized_now) return;
     Terminal_Show();
     Wait_For_Input();
 }
