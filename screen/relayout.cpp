@@ -21,11 +21,6 @@ namespace {
 constexpr std::uint8_t empty_stack = 255;
 constexpr std::uint8_t char_escape = 0x1B;
 constexpr std::uint8_t at_least_sign = 0xF2;  // ≥
-// Rows a menu window needs beyond its frame's height: the header's three,
-// the footer's one and the row that makes an index a count; columns beyond
-// its width: the shadow's and the one that makes an index a count.
-constexpr int rows_beside_menu = 5;
-constexpr int columns_beside_menu = 2;
 constexpr int notice_lines = 4;
 constexpr std::size_t notice_room = 140;
 
@@ -49,11 +44,10 @@ void Draw_Notice_Line(int row, const char* text, std::uint8_t attribute) {
 // The backdrop with the reasons the menu cannot be shown, the size it
 // needs and the way out.
 void Show_Too_Small(const Menu* menu) {
-    int wide = 0, tall = 0;
-    Measure_Menu(menu, &wide, &tall);
+    int columns = 0, rows_needed = 0;
+    Screen_For_Menu(menu, &columns, &rows_needed);
     char size[notice_room];
-    std::snprintf(size, sizeof size, "%c %d x %d", static_cast<char>(at_least_sign), wide + columns_beside_menu,
-                  tall + rows_beside_menu);
+    std::snprintf(size, sizeof size, "%c %d x %d", static_cast<char>(at_least_sign), columns, rows_needed);
     const char* lines[notice_lines] = {message[message_unable_to_display_menu], message[message_menu_too_large], size,
                                        message[message_or_escape_to_exit]};
     Fill_Screen(backdrop_char, backdrop_color);

@@ -93,9 +93,15 @@ void Paint_Row(std::uint8_t row, std::uint8_t attribute) {
         Put_Color(static_cast<std::uint8_t>(column), row, attribute);
 }
 
-// The header's rows and the footer's row stay free of menu windows, and
-// the last column is kept for the shadow.
-bool Window_Fits(int wide, int tall) { return tall <= max_screen_y - 4 && wide <= max_screen_x - 2; }
+// Rows the screen needs beyond a window frame's height: the header's three,
+// the footer's one and the row that makes an index a count; columns beyond
+// its width: the shadow's and the one that makes an index a count.
+constexpr int rows_beside_window = 5;
+constexpr int columns_beside_window = 2;
+
+bool Window_Fits(int wide, int tall) {
+    return tall + rows_beside_window <= max_screen_y + 1 && wide + columns_beside_window <= max_screen_x;
+}
 
 std::size_t Shadow_Room() { return static_cast<std::size_t>(max_screen_x) + max_screen_y; }
 
@@ -144,6 +150,12 @@ void Measure_Menu(const Menu* menu, int* wide, int* tall) {
         int need = item->title_length + (quick_select && Choosable(item) ? 6 : 3);
         if (need > *wide) *wide = need;
     }
+}
+
+void Screen_For_Menu(const Menu* menu, int* columns, int* rows) {
+    Measure_Menu(menu, columns, rows);
+    *columns += columns_beside_window;
+    *rows += rows_beside_window;
 }
 
 bool Menu_Fits(const Menu* menu) {

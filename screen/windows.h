@@ -32,6 +32,8 @@ std::uint16_t Windowfy_Menu(Menu* menu);
 // The frame's width and height a menu's window takes (right - left and
 // bottom - top), as Windowfy_Menu sizes it.
 void Measure_Menu(const Menu* menu, int* wide, int* tall);
+// The columns and rows a screen needs for a menu's window.
+void Screen_For_Menu(const Menu* menu, int* columns, int* rows);
 // Whether a menu's window fits the screen as it is now.
 bool Menu_Fits(const Menu* menu);
 // shad_buf sized for the screen as it is now, when shadows are on (shadow

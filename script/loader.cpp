@@ -36,10 +36,6 @@ int open_count = 0;
 // is linked here rather than after the block, which is not a menu item.
 Item* menu_tail = nullptr;
 
-// The length of the line the handlers were given: l_len, but never past
-// a NUL byte that the line may hold.
-std::size_t Line_Length(const char* line) { return Line_Text_Length(line); }
-
 void Close_Open_Scripts() {
     while (open_count > 0) Platform_Close(open_scripts[--open_count].file);
 }
@@ -171,7 +167,7 @@ void Parse_Engine() { Load_Script(true); }
 void Parse_Engine_Exist() { Load_Script(false); }
 
 void Parse_Menu(const char* line) {
-    std::size_t length = Line_Length(line);
+    std::size_t length = Line_Text_Length(line);
     const char* label = line + 1;
     std::size_t label_length = 0;
     while (label_length + 1 < length && label[label_length] != ',') ++label_length;
@@ -201,7 +197,7 @@ void Parse_Menu(const char* line) {
 
 void Parse_Item(const char* line) {
     if (!first_menu) Critical_Error(message_unexpected_menu_structure);
-    std::size_t length = Line_Length(line);
+    std::size_t length = Line_Text_Length(line);
     l_len = static_cast<std::uint8_t>(length);
     Item* item = Allocate_Item();
 
@@ -228,7 +224,7 @@ void Parse_Item(const char* line) {
 
 void Parse_Item_Text(const char* line) {
     if (!current_item) Critical_Error(message_unexpected_menu_structure);
-    std::size_t length = Line_Length(line);
+    std::size_t length = Line_Text_Length(line);
     l_len = static_cast<std::uint8_t>(length);
     Linked_Text* text = Allocate_Linked_Text();
     if (!current_text)
