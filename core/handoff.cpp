@@ -27,7 +27,6 @@ namespace {
 constexpr std::size_t path_room = 80;
 // Host text takes up to four bytes for a character of program text.
 constexpr std::size_t host_name_room = path_room * 4;
-constexpr char not_found_mark = static_cast<char>(0xFF);
 constexpr std::uint8_t code_last_special = chosen_via_special_item + special_slots - 1;
 // The launcher names the shell of an item's commands after the item.
 constexpr char item_entry[] = "VXITEM=";

@@ -104,7 +104,7 @@ void Set_Up_Screen() {
     Display_Header();
     Display_Footer();
     Display_Back_Boxes();
-    win_index = 255;
+    win_index = empty_stack;
     if (!Windowfy_Menu(first_menu)) Critical_Error(message_unable_to_display_script);
     if (!first_run) Restore_Windows();
     shadow = draw_shadow;

@@ -28,11 +28,9 @@
 
 namespace {
 
-constexpr std::uint8_t work_room = 140;
-constexpr char not_found_mark = static_cast<char>(0xFF);
 // Host text takes up to four bytes for a character of program text.
-constexpr std::size_t host_name_room = work_room * 4;
-constexpr std::size_t host_value_room = work_room * 4;
+constexpr std::size_t host_name_room = transcription_room * 4;
+constexpr std::size_t host_value_room = transcription_room * 4;
 
 // A line as stored in the item, with the program variables in place of
 // their references; every other reference is left for the shell. A line
@@ -42,7 +40,7 @@ void Write_Line(Shell_Text& shell, const Linked_Text* line) {
     const char* host_text = Host_Text_Of(line);
     const char* text = host_text ? host_text : line->text;
     Platform_Write_As_Host(shell.file, host_text != nullptr);
-    char value[work_room];
+    char value[transcription_room];
     const char* walk = text;
     while (*walk) {
         int slot = *walk == '%' ? Slot_Referred_To(walk) : -1;
@@ -98,7 +96,7 @@ void Write_First_Line(Dos_File* file) {
     // The window path is bytes, not text.
     Platform_Write_As_Host(file, true);
     Platform_Write(file, batch_header, std::strlen(batch_header));
-    if (win_index != 255) {
+    if (win_index != empty_stack) {
         for (int slot = 0; slot <= win_index && slot < window_slots; ++slot) {
             std::uint8_t number = Win[slot].item ? Win[slot].item->number : 0;
             char pair[2] = {static_cast<char>(static_cast<std::uint8_t>(number + 64)),
@@ -114,8 +112,8 @@ void Write_First_Line(Dos_File* file) {
 
 void Make_Batch() {
     Clean_Up();
-    char work[work_room];
-    Find_Env_Var("%t%", work, work_room);
+    char work[transcription_room];
+    Find_Env_Var("%t%", work, transcription_room);
     if (work[0] == not_found_mark) Critical_Error(message_unable_to_open_file);
     char path[host_name_room];
     if (!Platform_Host_Text(work, path, sizeof path)) Handoff_Failed(work);

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr std::size_t line_buffer_room = 140;
 
 struct Keyword {
     const char* text;
@@ -98,7 +97,7 @@ void Execute_Item() {
     }
     current_text = current_item->first_line;
     event.type = event_none;
-    char line[line_buffer_room];
+    char line[transcription_room];
     while (current_text && event.type != event_close_windows && event.type != event_run_special_item) {
         // What the user typed never selects one of the program's own
         // commands: a line that begins with it is a command line.

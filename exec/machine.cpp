@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr std::size_t work_room = 140;
 constexpr std::uint64_t most_bytes = UINT64_MAX;
 constexpr std::uint64_t bytes_per_k = 1000;
 
@@ -83,8 +82,8 @@ void Get_Disk_Space(char* line) {
     if (!Disk_Space_Check(drive, &free_bytes)) return;
     if (free_bytes >= Saturating(amount, bytes_per_k, 0)) return;
 
-    char first[work_room];
-    char second[work_room];
+    char first[transcription_room];
+    char second[transcription_room];
     std::snprintf(first, sizeof first, message[message_space_required], static_cast<unsigned long>(amount));
     std::snprintf(second, sizeof second, message[message_space_on_drive], static_cast<char>(drive + 64));
     Error_Box(first, second);
@@ -105,7 +104,7 @@ void Find_Floppy(char* line) {
     }
     if (event.type == event_close_windows || event.type == event_run_special_item) return;
 
-    char name[work_room];
+    char name[transcription_room];
     Command_Variable_Name(line, name, sizeof name);
     std::uint8_t equipment = Platform_Equipment_Byte();
     auto drives = static_cast<std::uint8_t>((equipment & 1) + (equipment >> 6));

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr std::size_t work_room = 140;
 constexpr int most_box_lines = 25;
 
 // Overwrites a buffer that held a typed password, in a way the compiler
@@ -49,10 +48,10 @@ const char* Command_Variable_Name(const char* line, char* name, std::size_t name
 }
 
 void Ask_For_Var(char* line) {
-    char name[work_room];
+    char name[transcription_room];
     const char* end_of_name = Command_Variable_Name(line, name, sizeof name);
     const char* prompt_text = After_Comma(end_of_name);
-    char answer[work_room] = {};
+    char answer[transcription_room] = {};
     Linked_Text* next = current_text ? current_text->next_line : nullptr;
     bool typed = !(next && next->text[0] == '"');
     if (typed)
@@ -64,7 +63,7 @@ void Ask_For_Var(char* line) {
 
 void Ask_For_Pass(char* line) {
     const char* expected = After_Space(line);
-    char answer[work_room] = {};
+    char answer[transcription_room] = {};
     String_Query(message[message_enter_password], answer, 0);
     if (event.type != event_run_item) {
         Wipe(answer, sizeof answer);
@@ -92,7 +91,7 @@ void Create_Text_Box(char* line) {
     std::uint8_t palette_number = Get_Palette(after_third, message_palette);
 
     // The text lines live here until the box is gone; nothing to allocate.
-    char texts[most_box_lines][work_room];
+    char texts[most_box_lines][transcription_room];
     const char* lines[most_box_lines + 1];
     int count = 0;
     for (Linked_Text* text = current_text ? current_text->next_line : nullptr;

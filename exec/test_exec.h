@@ -119,7 +119,7 @@ protected:
         Use_Environment({});
         main_menu = tree.Make_Menu("Main", {"Run", "Other", "Third"}, 2, 4);
         first_menu = main_menu;
-        win_index = 255;
+        win_index = empty_stack;
         ASSERT_EQ(Windowfy_Menu(main_menu), 1);
         Display_Menu(nullptr);
         Select(current_item);

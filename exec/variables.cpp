@@ -16,8 +16,6 @@ std::uint8_t var_number = 0;
 
 namespace {
 
-constexpr std::uint8_t transcription_room = 140;
-constexpr char not_found_mark = static_cast<char>(0xFF);
 
 // Copies at most room - 1 bytes of source and the terminator.
 void Copy_Bounded(char* destination, const char* source, std::uint8_t room) {

@@ -12,15 +12,21 @@ struct Variable {
 };
 
 constexpr int variable_slots = 9;
+// The first byte Find_Env_Var writes for a name the environment lacks.
+constexpr char not_found_mark = static_cast<char>(0xFF);
 
 // ---- globals owned by exec/variables.cpp
 extern Variable vars[variable_slots + 1];  // one spare slot: the tenth is fatal
 extern std::uint8_t var_number;
 
-// destination: 140 bytes; always terminated.
+// The room of a line with its references replaced, the NUL included; the
+// work buffers of the commands that take such lines have the same room.
+constexpr std::uint8_t transcription_room = 140;
+
+// destination: transcription_room bytes; always terminated.
 void Transcribe_String(const char* source, char* destination);
 std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t room);
-// Writes the value, or the byte 255 as the not-found mark.
+// Writes the value, or not_found_mark as its first byte.
 void Find_Env_Var(const char* reference, char* destination, std::uint8_t room);
 std::uint16_t Fcompare(const char* reference, const char* entry);
 // The slot whose value Get_VX_Var gives for a reference, or -1.

@@ -7,6 +7,7 @@
 
 #include "core/messages.h"
 #include "core/spine.h"
+#include "exec/variables.h"
 #include "input/events.h"
 #include "input/navigation.h"
 #include "platform/platform.h"
@@ -20,8 +21,6 @@ namespace {
 // A label never holds more than a script line less its "%".
 constexpr std::size_t longest_label = 139;
 constexpr std::size_t longest_title = 140;
-// The caller's buffer of a choice: 139 characters and the NUL.
-constexpr std::size_t choice_room = 140;
 constexpr std::uint8_t visible_limit = 56;
 constexpr std::uint8_t masked_limit = 36;
 constexpr std::size_t entry_title_cut = 58;
@@ -188,7 +187,8 @@ void Choice_Query(const char* prompt_text, char* destination) {
     for (std::uint8_t n = 0; n < result && chosen; ++n) chosen = chosen->next_line;
     if (!chosen) return;
     const char* value = After_Equals(chosen->text);
-    std::size_t length = Bounded_Length(value, choice_room - 1);
+    // The caller's buffer holds 139 characters and the NUL.
+    std::size_t length = Bounded_Length(value, transcription_room - 1);
     std::memcpy(destination, value, length);
     destination[length] = 0;
 }

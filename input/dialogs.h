@@ -8,7 +8,7 @@ struct Menu;
 
 std::uint8_t Do_Query_Window(Menu* menu);
 void Exit_Query();
-// destination: 140 bytes; written only when a choice was made (event_run_item).
+// destination: transcription_room bytes; written only when a choice was made (event_run_item).
 void Choice_Query(const char* prompt_text, char* destination);
 // destination: at least 57 bytes; shown 1 visible, 0 masked.
 void String_Query(const char* prompt_text, char* destination, std::uint16_t shown);

@@ -28,7 +28,7 @@ protected:
         Set_Up_Mouse();
         Display_Backdrop();
         show_time = 0;  // no clock coming and going between screens compared
-        win_index = 255;
+        win_index = empty_stack;
         main_menu = tree.Make_Menu("Main", {"Word", "Mail", "Quit"}, 2, 4);
         Open(main_menu);
     }
@@ -370,7 +370,7 @@ TEST_F(String_Query_Test, EntryTooWideForTheScreenIsRefused) {
     Start_Fake_Machine(40, 25);
     Get_Video_Info("");
     Display_Backdrop();
-    win_index = 255;
+    win_index = empty_stack;
     Open(tree.Make_Menu("Main", {"Word"}, 2, 4));
     quick_select = 1;
     Type("x");  // for the error box

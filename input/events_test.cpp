@@ -191,7 +191,7 @@ protected:
         Get_Video_Info("");
         Set_Up_Mouse();
         Display_Backdrop();
-        win_index = 255;
+        win_index = empty_stack;
         main_menu = tree.Make_Menu("Main", {"One", "Two", "-rule", "Four"}, 10, 5);
         Open(main_menu);
         ASSERT_EQ(left, 10);

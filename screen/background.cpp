@@ -285,7 +285,7 @@ void Screen_Saver() {
     else
         Display_Back_Boxes();
 
-    if (s != 255 && s < window_slots) {
+    if (s != empty_stack && s < window_slots) {
         if (do_return) {
             for (std::uint8_t k = 0; k < s; ++k) {
                 Load_Window_Globals(k);

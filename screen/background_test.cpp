@@ -43,7 +43,7 @@ protected:
     }
 
     bool Open(Menu* menu) {
-        if (win_index != 255) Display_Menu(current_item);
+        if (win_index != empty_stack) Display_Menu(current_item);
         if (!Windowfy_Menu(menu)) return false;
         Display_Menu(nullptr);
         Select(current_item);
@@ -56,7 +56,7 @@ protected:
         Display_Header();
         Display_Footer();
         Display_Back_Boxes();
-        win_index = 255;
+        win_index = empty_stack;
         for (Menu* menu : menus) ASSERT_TRUE(Open(menu));
     }
 };

@@ -15,9 +15,7 @@
 namespace {
 
 constexpr std::uint8_t centred = 255;
-constexpr std::uint8_t empty_stack = 255;
 constexpr int back_box_lines = 25;
-constexpr int transcription_room = 140;
 
 // Set while the "box is too large" error box is being shown: if that box
 // cannot be shown either, nothing more is tried.

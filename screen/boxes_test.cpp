@@ -27,7 +27,7 @@ protected:
         Start_Fake_Machine(columns, rows);
         Get_Video_Info("");
         current_minute = 0;  // waits draw no clock
-        win_index = 255;
+        win_index = empty_stack;
         Fill_Screen(0xB0, 0x13);
     }
 

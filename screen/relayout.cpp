@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr std::uint8_t empty_stack = 255;
 constexpr std::uint8_t char_escape = 0x1B;
 constexpr std::uint8_t at_least_sign = 0xF2;  // ≥
 constexpr int notice_lines = 4;

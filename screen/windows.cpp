@@ -14,12 +14,11 @@
 #include "script/tree.h"
 
 Window Win[window_slots];
-std::uint8_t win_index = 255;
+std::uint8_t win_index = empty_stack;
 std::uint8_t* shad_buf = nullptr;
 
 namespace {
 
-constexpr std::uint8_t empty_stack = 255;
 constexpr std::uint8_t last_menu_slot = 9;
 
 const Palette& Menu_Palette() { return Palette_Of(current_menu ? current_menu->palette_number : 0); }

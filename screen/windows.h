@@ -22,10 +22,12 @@ struct Window {
 };
 
 constexpr int window_slots = 11;
+// The value of win_index when no window is open.
+constexpr std::uint8_t empty_stack = 255;
 
 // ---- globals owned by screen/windows.cpp
 extern Window Win[window_slots];
-extern std::uint8_t win_index;  // 255: empty
+extern std::uint8_t win_index;  // empty_stack: no window open
 extern std::uint8_t* shad_buf;
 
 std::uint16_t Windowfy_Menu(Menu* menu);

@@ -22,13 +22,13 @@ protected:
         Vorlix_Test::SetUp();
         Get_Video_Info("");
         current_minute = 0;  // the clock of the fake machine: waits draw no clock
-        win_index = 255;
+        win_index = empty_stack;
     }
 
     // Opens a menu as the program does: the window below goes to the lower
     // style, the new one is drawn on top with its bar.
     bool Open(Menu* menu) {
-        if (win_index != 255) Display_Menu(current_item);
+        if (win_index != empty_stack) Display_Menu(current_item);
         if (!Windowfy_Menu(menu)) return false;
         Display_Menu(nullptr);
         Select(current_item);
@@ -75,7 +75,7 @@ TEST_F(Windows_Test, PlacementCentresAndKeepsHeaderFooterAndLastColumnFree) {
     for (const Case& c : cases) {
         Start_Fake_Machine();
         Get_Video_Info("");
-        win_index = 255;
+        win_index = empty_stack;
         ASSERT_EQ(Windowfy_Menu(Sized_Menu(c.wide, c.items, c.x, c.y)), 1) << int(c.x) << "," << int(c.y);
         EXPECT_EQ((std::vector<int>{left, top, right, bottom, width, height}),
                   (std::vector<int>{c.left, c.top, c.right, c.bottom, c.wide, c.items + 3}))
@@ -138,7 +138,7 @@ TEST_F(Windows_Test, MenusThatCannotBeShownLeaveTheStackAsItWas) {
             Start_Fake_Machine();
             Get_Video_Info("");
             current_minute = 0;
-            win_index = 255;
+            win_index = empty_stack;
             quick_select = 0;
             ASSERT_TRUE(Open(tree.Menu_Of(3, 2, 4)));
             Display_Menu(current_item);
@@ -188,7 +188,7 @@ TEST_F(Windows_Test, TenWindowsAtMostAndNoMenuKeepsTheTopItem) {
     Start_Fake_Machine();
     Get_Video_Info("");
     current_minute = 0;
-    win_index = 255;
+    win_index = empty_stack;
     for (int n = 0; n < 10; ++n) ASSERT_TRUE(Open(tree.Menu_Of(3, static_cast<std::uint8_t>(2 + 3 * n), 4)));
     Display_Menu(current_item);
     const std::vector<std::uint16_t> before = Snapshot();
@@ -386,7 +386,7 @@ TEST_F(Windows_Test, EveryScreenSizeStaysInsideItsCells) {
         tree.Block({"\"a back box\"", "\"of two lines\""}, 255, 255);
         tree.Block({"\"at the corner\""}, 250, 250);
         Display_Back_Boxes();
-        win_index = 255;
+        win_index = empty_stack;
         if (Open(tree.Menu_Of(3))) {
             Open(tree.Menu_Of(2, 254, 254));
             const char* lines[] = {"one line", nullptr};

@@ -18,8 +18,6 @@ namespace {
 constexpr std::size_t include_name_limit = 79;  // the name, without ".mnu"
 constexpr std::size_t include_name_room = 84;   // the name, ".mnu" and the NUL
 
-bool At_End_Of_File(const char* line) { return static_cast<unsigned char>(line[0]) == 0xFF; }
-
 char* Skip_Blanks(char* text) {
     while (*text == ' ') ++text;
     return text;

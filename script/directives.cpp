@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::size_t message_room = 140;
 constexpr std::uint8_t hot_key_end = special_slots;
 
 [[noreturn]] void Syntax_Error() { Critical_Error(message_syntax_error); }
@@ -41,7 +40,7 @@ Item* Open_Special_Item(std::uint8_t slot) {
 void Set_Message(const char* line, char** setting) {
     const char* text = After_Equals(line);
     if (!*text) Critical_Error(message_illegal_value);
-    auto* buffer = Allocate_Text(message_room);
+    auto* buffer = Allocate_Text(transcription_room);
     Transcribe_String(text, buffer);
     *setting = buffer;
 }

@@ -116,7 +116,7 @@ void Load_Script(bool must_open) {
     char line[engine_line_room];
     for (;;) {
         Read_Line(line, file);
-        if (static_cast<unsigned char>(line[0]) == 0xFF) break;
+        if (At_End_Of_File(line)) break;
         Hand_Line_Over(line, file);
     }
 

@@ -139,6 +139,8 @@ std::size_t Take_Host_Line(const char* from, std::size_t count, char* out) {
 const char* host_line = nullptr;
 bool host_line_lost = false;
 
+bool At_End_Of_File(const char* line) { return line[0] == end_mark; }
+
 void Read_Line(char* buffer, Dos_File* file) {
     l_len = 0;
     host_line = nullptr;

@@ -8,9 +8,11 @@ struct Dos_File;
 
 constexpr int line_room = 141;  // 140 characters and the NUL
 
-// Reads the next line into buffer (at least 141 bytes); 0xFF as its first
-// byte at the end of the file.
+// Reads the next line into buffer (at least 141 bytes); at the end of the
+// file it writes a mark that At_End_Of_File tells.
 void Read_Line(char* buffer, Dos_File* file);
+// Whether Read_Line found the end of the file instead of this line.
+bool At_End_Of_File(const char* line);
 // The line last read as the host wrote it, when that differs from its
 // program text (a UTF-8 file, characters beyond ASCII), with the same rules
 // applied; else null. Lost: some character of it has no byte of its own.
