@@ -18,9 +18,10 @@
 #include "script/tree.h"
 
 char* env_start = nullptr;
-const char batch_header[] = "@REM   Temporary file for Vorlix :";
-
 namespace {
+
+// The first line's text before the window path.
+constexpr char batch_header[] = "@REM   Temporary file for Vorlix :";
 
 // The restore reads the path into a buffer of 80 bytes, so a longer value
 // would name another file; such a value is refused at start-up instead.
@@ -30,6 +31,8 @@ constexpr std::size_t host_name_room = path_room * 4;
 constexpr std::uint8_t code_last_special = chosen_via_special_item + special_slots - 1;
 // The launcher names the shell of an item's commands after the item.
 constexpr char item_entry[] = "VXITEM=";
+// The window path writes each code plus this, so that it reads as letters.
+constexpr std::uint8_t path_letter_offset = 64;
 
 // The entry of t in the block, or null when the block holds none.
 char* Find_T_Entry(char* block) {
@@ -49,12 +52,15 @@ void Skip_To_Window_Path(Dos_File* file) {
     }
 }
 
-// One letter of the window path less 64, in 8-bit arithmetic; false at the
-// end of the file.
+// A code of the window path as its letter, in 8-bit arithmetic.
+char Path_Letter(std::uint16_t code) { return static_cast<char>(static_cast<std::uint8_t>(code + path_letter_offset)); }
+
+// One letter of the window path as its code, in 8-bit arithmetic; false at
+// the end of the file.
 bool Read_Path_Code(Dos_File* file, std::uint8_t* code) {
     int c = Platform_Read_Char(file);
     if (c < 0) return false;
-    *code = static_cast<std::uint8_t>(c - 64);
+    *code = static_cast<std::uint8_t>(c - path_letter_offset);
     return true;
 }
 
@@ -134,6 +140,21 @@ void Hand_Back_Item_Title() {
     char entry[sizeof item_entry + line_room];
     std::snprintf(entry, sizeof entry, "%s%s", item_entry, item->title);
     Platform_Environment_Write_Back(entry);
+}
+
+void Write_First_Line(Dos_File* file) {
+    // The window path is bytes, not text.
+    Platform_Write_As_Host(file, true);
+    Platform_Write(file, batch_header, std::strlen(batch_header));
+    if (win_index != empty_stack) {
+        for (int slot = 0; slot <= win_index && slot < window_slots; ++slot) {
+            std::uint8_t number = Win[slot].item ? Win[slot].item->number : 0;
+            char pair[2] = {Path_Letter(number), Path_Letter(Win[slot].chosen_via)};
+            Platform_Write(file, pair, 2);
+        }
+    }
+    Platform_Write(file, "\n", 1);
+    Platform_Write_As_Host(file, false);
 }
 
 void Reset_Handoff() { env_start = nullptr; }

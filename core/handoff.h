@@ -1,9 +1,11 @@
 // The contract with the launcher: the variable t in the command
 // interpreter's environment, first start or re-entry, and the window path
-// read back from the hand-off batch file. Owned by core/handoff.cpp.
+// of the hand-off batch file, written and read back. Owned by core/handoff.cpp.
 #pragma once
 
 #include <cstdint>
+
+struct Dos_File;
 
 // ---- globals owned by core/handoff.cpp
 extern char* env_start;  // first byte of the environment block
@@ -23,5 +25,7 @@ void Hand_Back_Item_Title();
 // env_start back to null (tests).
 void Reset_Handoff();
 
-// The first line's text before the window path.
-extern const char batch_header[];  // "@REM   Temporary file for Vorlix :"
+// The first line of the hand-off batch file: its header and two letters
+// for every open window, its selected item's number and how its last item
+// was chosen, which Restore_Windows reads back on the re-entry.
+void Write_First_Line(Dos_File* file);

@@ -90,24 +90,6 @@ void Write_Typed_Values(Dos_File* file) {
     Platform_Exit(exit_code);
 }
 
-// The header and two letters for every open window: its selected item's
-// number and how its last item was chosen, each plus 64.
-void Write_First_Line(Dos_File* file) {
-    // The window path is bytes, not text.
-    Platform_Write_As_Host(file, true);
-    Platform_Write(file, batch_header, std::strlen(batch_header));
-    if (win_index != empty_stack) {
-        for (int slot = 0; slot <= win_index && slot < window_slots; ++slot) {
-            std::uint8_t number = Win[slot].item ? Win[slot].item->number : 0;
-            char pair[2] = {static_cast<char>(static_cast<std::uint8_t>(number + 64)),
-                            static_cast<char>(static_cast<std::uint8_t>(Win[slot].chosen_via + 64))};
-            Platform_Write(file, pair, 2);
-        }
-    }
-    Platform_Write(file, "\n", 1);
-    Platform_Write_As_Host(file, false);
-}
-
 }  // namespace
 
 void Make_Batch() {
