@@ -53,7 +53,9 @@ void Skip_To_Window_Path(Dos_File* file) {
 }
 
 // A code of the window path as its letter, in 8-bit arithmetic.
-char Path_Letter(std::uint16_t code) { return static_cast<char>(static_cast<std::uint8_t>(code + path_letter_offset)); }
+char Path_Letter(std::uint16_t code) {
+    return static_cast<char>(static_cast<std::uint8_t>(code + path_letter_offset));
+}
 
 // One letter of the window path as its code, in 8-bit arithmetic; false at
 // the end of the file.

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 struct Keyword {
     const char* text;
     std::uint16_t code;

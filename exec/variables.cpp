@@ -16,7 +16,6 @@ std::uint8_t var_number = 0;
 
 namespace {
 
-
 // Copies at most room - 1 bytes of source and the terminator.
 void Copy_Bounded(char* destination, const char* source, std::uint8_t room) {
     if (room == 0) return;
