@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/calendar.h"
 #include "platform/platform.h"
 #include "platform/replay/replay.h"
 
@@ -180,15 +181,6 @@ int Create_Record_File(const char* base) {
 
 // ---------------------------------------------------------------- the clock
 
-// Days since 1 March of year 0 of the Gregorian calendar.
-long Day_Number(int year, int month, int day) {
-    if (month <= 2) --year;
-    long era = year / 400;
-    long of_era = year - era * 400;
-    long of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    return era * 146097 + of_era * 365 + of_era / 4 - of_era / 100 + of_year;
-}
-
 long Minute_Number(const Calendar_Time& clock) {
     return Day_Number(clock.year, clock.month, clock.day) * minutes_per_day + clock.hour * 60 + clock.minute;
 }
@@ -198,11 +190,6 @@ Calendar_Time Host_Clock() {
     std::tm local{};
     localtime_r(&seconds, &local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
-}
-
-// 0 Sunday .. 6 Saturday (day number 0 is a Wednesday).
-int Day_Of_Week(int year, int month, int day) {
-    return static_cast<int>((Day_Number(year, month, day) + 3) % 7);
 }
 
 // A reading of the device's clock in the year nearest the host's whose
@@ -215,7 +202,7 @@ Calendar_Time With_Year(const Clock_Reading& now) {
     for (int distance = 0; distance <= calendar_cycle; ++distance)
         for (int year : {clock.year - distance, clock.year + distance})
             if (Day_Of_Week(year, now.month, now.day) == now.day_of_week &&
-                (now.month != 2 || now.day != 29 || Day_Number(year, 3, 1) - Day_Number(year, 2, 28) == 2)) {
+                (now.month != 2 || now.day != 29 || Leap_Year(year))) {
                 clock.year = year;
                 return clock;
             }

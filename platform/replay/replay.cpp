@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/calendar.h"
 #include "platform/device.h"
 #include "platform/platform.h"
 #include "platform/replay/replay.h"
@@ -129,21 +130,6 @@ void Write_Dump() {
 }
 
 // ---------------------------------------------------------------- the clock
-
-bool Leap_Year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-std::uint8_t Days_In_Month(int year, std::uint8_t month) {
-    static const std::uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && Leap_Year(year) ? 29 : days[month - 1];
-}
-
-// 0 Sunday .. 6 Saturday, of the Gregorian calendar.
-std::uint8_t Day_Of_Week(const Replay_Clock& date) {
-    static const int month_offset[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-    int year = date.year - (date.month < 3 ? 1 : 0);
-    int day = year + year / 4 - year / 100 + year / 400 + month_offset[date.month - 1] + date.day;
-    return static_cast<std::uint8_t>(day % 7);
-}
 
 void Move_Clock_On(std::uint64_t minutes) {
     std::uint64_t total = replay_clock.hour * 60ull + replay_clock.minute + minutes;
@@ -645,7 +631,7 @@ void Replay_Poll(bool wait) {
 void Replay_Clock_Reading(Clock_Reading* now) {
     now->hour = replay_clock.hour;
     now->minute = replay_clock.minute;
-    now->day_of_week = Day_Of_Week(replay_clock);
+    now->day_of_week = Day_Of_Week(replay_clock.year, replay_clock.month, replay_clock.day);
     now->month = replay_clock.month;
     now->day = replay_clock.day;
 }
