@@ -3,6 +3,8 @@
 // file named by VX_REPLAY_OUT (standard error when unset). Every line of the
 // script is checked when the device opens, so a mistyped line stops the run
 // at once with its line number instead of part-way through a scenario.
+#include "platform/replay/replay.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +20,6 @@
 #include "platform/calendar.h"
 #include "platform/device.h"
 #include "platform/platform.h"
-#include "platform/replay/replay.h"
 
 namespace {
 
