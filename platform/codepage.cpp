@@ -174,36 +174,58 @@ int Utf8_Encode(char32_t c, char* out) {
     return 4;
 }
 
-int Utf8_Decode(const char* text, std::size_t count, char32_t* character) {
-    if (count == 0) return 0;
+namespace {
+
+// The length of a UTF-8 sequence from its lead byte; 0 for a byte that
+// cannot lead one.
+std::size_t Utf8_Length(std::uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+}  // namespace
+
+Utf8_Read Utf8_Read_Character(const char* text, std::size_t count, char32_t* character, std::size_t* used) {
+    *used = 0;
+    if (count == 0) return Utf8_Read::CUT;
     auto lead = static_cast<std::uint8_t>(text[0]);
-    if (lead < 0x80) {
+    const std::size_t length = Utf8_Length(lead);
+    *used = 1;
+    if (length == 0) return Utf8_Read::BAD;
+    if (length == 1) {
         *character = lead;
-        return 1;
+        return Utf8_Read::DONE;
     }
-    int length;
-    char32_t c;
-    char32_t least;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (count < static_cast<std::size_t>(length)) return 0;
-    for (int i = 1; i < length; ++i) {
+    char32_t value = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= count) {
+            *used = i;
+            return Utf8_Read::CUT;
+        }
         auto next = static_cast<std::uint8_t>(text[i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (next & 0x3F);
+        if ((next & 0xC0) != 0x80) {
+            *used = i;
+            return Utf8_Read::BAD;
+        }
+        value = (value << 6) | (next & 0x3F);
     }
     // Overlong forms, UTF-16 surrogates and numbers past Unicode are not
     // characters.
-    if (c < least || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
-    *character = c;
-    return length;
+    static const char32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    *used = length;
+    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return Utf8_Read::BAD;
+    *character = value;
+    return Utf8_Read::DONE;
+}
+
+int Utf8_Decode(const char* text, std::size_t count, char32_t* character) {
+    std::size_t used = 0;
+    if (Utf8_Read_Character(text, count, character, &used) != Utf8_Read::DONE) return 0;
+    return static_cast<int>(used);
 }
 
 int Host_Character_Byte(Code_Page code_page, char32_t character, bool* lost) {

@@ -115,6 +115,12 @@ int Utf8_Encode(char32_t character, char* out);
 // when they are no well-formed UTF-8 (overlong forms and surrogates
 // included).
 int Utf8_Decode(const char* text, std::size_t count, char32_t* character);
+// The same read for text that may still be arriving: DONE with *used the
+// character's length; CUT when the text ends inside a sequence that may
+// yet be well-formed; BAD when it cannot be. On CUT and BAD, *used is how
+// many bytes can be dropped.
+enum class Utf8_Read : std::uint8_t { DONE, CUT, BAD };
+Utf8_Read Utf8_Read_Character(const char* text, std::size_t count, char32_t* character, std::size_t* used);
 // A host character as program text: its byte, or '?' when the code page
 // lacks it; lost is set when the byte does not give the character back.
 int Host_Character_Byte(Code_Page code_page, char32_t character, bool* lost);

@@ -198,23 +198,9 @@ bool Same_Name(std::string_view a, std::string_view b) {
 // The Unicode characters of UTF-8 text; false when the text is not UTF-8.
 bool Decode_Utf8(std::string_view text, std::vector<char32_t>* characters) {
     for (std::size_t at = 0; at < text.size();) {
-        auto lead = static_cast<std::uint8_t>(text[at]);
-        int length = lead < 0x80             ? 1
-                     : (lead & 0xE0) == 0xC0 ? 2
-                     : (lead & 0xF0) == 0xE0 ? 3
-                     : (lead & 0xF8) == 0xF0 ? 4
-                                             : 0;
-        if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) return false;
-        char32_t character = length == 1 ? lead : lead & (0x7F >> length);
-        for (int i = 1; i < length; ++i) {
-            auto follow = static_cast<std::uint8_t>(text[at + static_cast<std::size_t>(i)]);
-            if ((follow & 0xC0) != 0x80) return false;
-            character = (character << 6) | (follow & 0x3F);
-        }
-        static const char32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (character < smallest[length] || character > 0x10FFFF ||
-            (character >= 0xD800 && character <= 0xDFFF))
-            return false;
+        char32_t character = 0;
+        int length = Utf8_Decode(text.data() + at, text.size() - at, &character);
+        if (length == 0) return false;
         characters->push_back(character);
         at += static_cast<std::size_t>(length);
     }

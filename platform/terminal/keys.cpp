@@ -342,46 +342,11 @@ Terminal_Event Ss3_Event(const Sequence& sequence, Code_Page code_page, std::uin
     return key ? Key_Event(Named_Key_Code(key, modifiers)) : Terminal_Event{};
 }
 
-// The length of a UTF-8 sequence from its lead byte; 0 for a byte that
-// cannot lead one.
-std::size_t Utf8_Length(std::uint8_t lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-enum Utf8_Read { UTF8_DONE, UTF8_CUT, UTF8_BAD };
-
 // One UTF-8 character from bytes[at]; *used is its length (or the bytes
 // that can be dropped when it is cut or bad).
 Utf8_Read Read_Utf8(const std::uint8_t* bytes, std::size_t count, std::size_t at, char32_t* character,
                     std::size_t* used) {
-    const std::size_t length = Utf8_Length(bytes[at]);
-    *used = 1;
-    if (length == 0) return UTF8_BAD;
-    if (length == 1) {
-        *character = bytes[at];
-        return UTF8_DONE;
-    }
-    char32_t value = bytes[at] & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if (at + i >= count) {
-            *used = i;
-            return UTF8_CUT;
-        }
-        if ((bytes[at + i] & 0xC0) != 0x80) {
-            *used = i;
-            return UTF8_BAD;
-        }
-        value = (value << 6) | (bytes[at + i] & 0x3F);
-    }
-    static const char32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    *used = length;
-    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return UTF8_BAD;
-    *character = value;
-    return UTF8_DONE;
+    return Utf8_Read_Character(reinterpret_cast<const char*>(bytes + at), count - at, character, used);
 }
 
 // The older mouse reports: "ESC [ M" and three values, each 32 more than
@@ -402,8 +367,8 @@ std::size_t Decode_Old_Mouse(const std::uint8_t* bytes, std::size_t count, std::
         std::size_t used = 1;
         if (reading.mouse_utf8) {
             Utf8_Read read = Read_Utf8(bytes, count, end, &character, &used);
-            if (read == UTF8_CUT && more_may_follow) return 0;
-            if (read != UTF8_DONE) {
+            if (read == Utf8_Read::CUT && more_may_follow) return 0;
+            if (read != Utf8_Read::DONE) {
                 *event = Terminal_Event{};
                 return end + used;
             }
@@ -554,7 +519,7 @@ std::size_t Decode_Terminal_Bytes(const std::uint8_t* bytes, std::size_t count, 
     char32_t character = 0;
     std::size_t used = 1;
     Utf8_Read read = Read_Utf8(bytes, count, 0, &character, &used);
-    if (read == UTF8_CUT && more_may_follow) return 0;
-    if (read == UTF8_DONE) *event = Character_Event(character, reading.code_page);
+    if (read == Utf8_Read::CUT && more_may_follow) return 0;
+    if (read == Utf8_Read::DONE) *event = Character_Event(character, reading.code_page);
     return used;
 }
