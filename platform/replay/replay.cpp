@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bios_keys.h"
 #include "platform/calendar.h"
 #include "platform/device.h"
 #include "platform/platform.h"
@@ -209,55 +210,39 @@ bool Decode_Utf8(std::string_view text, std::vector<char32_t>* characters) {
 
 // ---------------------------------------------------------------- key names
 
-// Scan codes of the letter keys A to Z.
-const std::uint8_t letter_scan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
 // The scan code of the key that types a character of the keyboard's
 // printable set (with or without Shift); 0 for characters of no key.
 std::uint8_t Character_Scan(std::uint8_t character) {
-    if (character >= 'a' && character <= 'z') return letter_scan[character - 'a'];
-    if (character >= 'A' && character <= 'Z') return letter_scan[character - 'A'];
-    if (character >= '1' && character <= '9') return static_cast<std::uint8_t>(character - '1' + 0x02);
-    static const struct {
-        char character;
-        std::uint8_t scan;
-    } others[] = {{'0', 0x0B},  {'!', 0x02}, {'@', 0x03}, {'#', 0x04}, {'$', 0x05},  {'%', 0x06}, {'^', 0x07},
-                  {'&', 0x08},  {'*', 0x09}, {'(', 0x0A}, {')', 0x0B}, {'-', 0x0C},  {'_', 0x0C}, {'=', 0x0D},
-                  {'+', 0x0D},  {'[', 0x1A}, {'{', 0x1A}, {']', 0x1B}, {'}', 0x1B},  {';', 0x27}, {':', 0x27},
-                  {'\'', 0x28}, {'"', 0x28}, {'`', 0x29}, {'~', 0x29}, {'\\', 0x2B}, {'|', 0x2B}, {',', 0x33},
-                  {'<', 0x33},  {'.', 0x34}, {'>', 0x34}, {'/', 0x35}, {'?', 0x35},  {' ', 0x39}};
-    for (const auto& other : others)
-        if (static_cast<std::uint8_t>(other.character) == character) return other.scan;
-    return 0;
+    const Bios_Row* row = character >= ' ' ? Bios_Row_Typing(character) : nullptr;
+    return row ? static_cast<std::uint8_t>(row->normal >> 8) : 0;
 }
 
-// The keys of a name each, with their BIOS codes.
-const struct {
-    const char* name;
-    std::uint8_t character, scan;
-} named_keys[] = {{"Enter", 0x0D, 0x1C}, {"Esc", 0x1B, 0x01}, {"Backspace", 0x08, 0x0E}, {"Tab", 0x09, 0x0F},
-                  {"Space", 0x20, 0x39}, {"Up", 0, 0x48},     {"Down", 0, 0x50},         {"Left", 0, 0x4B},
-                  {"Right", 0, 0x4D},    {"Home", 0, 0x47},   {"End", 0, 0x4F},          {"PgUp", 0, 0x49},
-                  {"PgDn", 0, 0x51},     {"Ins", 0, 0x52},    {"Del", 0, 0x53}};
+bool Is_Function_Key(const char* key) { return key[0] == 'F' && key[1] >= '0' && key[1] <= '9'; }
+
+// The keys a key line gives by their names: those of more than one letter
+// but the function keys, which go with the groups below.
+bool Named_In_Replay(const Bios_Row& row) { return row.key[1] != 0 && !Is_Function_Key(row.key); }
 
 // F1 .. F10 alone and with Shift, Ctrl or Alt.
 const struct {
     const char* prefix;
-    std::uint8_t first_scan;
-} function_keys[] = {{"", 0x3B}, {"Shift+", 0x54}, {"Ctrl+", 0x5E}, {"Alt+", 0x68}};
+    std::uint16_t Bios_Row::*code;
+} function_keys[] = {{"", &Bios_Row::normal},
+                     {"Shift+", &Bios_Row::shift},
+                     {"Ctrl+", &Bios_Row::ctrl},
+                     {"Alt+", &Bios_Row::alt}};
 constexpr int function_key_count = 10;
 
 // A key named as on the keyboard: the character code and scan code the
 // BIOS puts in its buffer (character 0 for the extended keys).
 bool Named_Key(std::string_view name, std::uint8_t* character, std::uint8_t* scan) {
-    for (const auto& key : named_keys)
-        if (Same_Name(name, key.name)) {
-            *character = key.character;
-            *scan = key.scan;
-            return true;
-        }
+    auto Give = [&](std::uint16_t code) {
+        *character = static_cast<std::uint8_t>(code & 0xFF);
+        *scan = static_cast<std::uint8_t>(code >> 8);
+        return true;
+    };
+    for (const Bios_Row& row : bios_rows)
+        if (Named_In_Replay(row) && Same_Name(name, row.key)) return Give(row.normal);
     for (const auto& group : function_keys) {
         std::string_view prefix = group.prefix;
         if (name.size() < prefix.size() + 2 || !Same_Name(name.substr(0, prefix.size()), prefix)) continue;
@@ -265,34 +250,19 @@ bool Named_Key(std::string_view name, std::uint8_t* character, std::uint8_t* sca
         if (rest[0] != 'F' && rest[0] != 'f') continue;
         std::uint64_t number = 0;
         if (!Number(rest.substr(1), function_key_count, &number) || number == 0 || rest[1] == '0') continue;
-        *character = 0;
-        *scan = static_cast<std::uint8_t>(group.first_scan + number - 1);
-        return true;
+        return Give(Bios_Row_Of(("F" + std::to_string(number)).c_str())->*group.code);
     }
     // Alt and Ctrl with a letter; Alt with a digit.
-    if (name.size() == 5 && Same_Name(name.substr(0, 4), "Alt+")) {
-        char c = name[4];
+    auto Key_Of = [](char c, bool digits) -> const Bios_Row* {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (c >= 'A' && c <= 'Z') {
-            *character = 0;
-            *scan = letter_scan[c - 'A'];
-            return true;
-        }
-        if (c >= '0' && c <= '9') {
-            // Alt+1 .. Alt+9 are 78h .. 80h, Alt+0 is 81h.
-            *character = 0;
-            *scan = static_cast<std::uint8_t>(c == '0' ? 0x81 : 0x78 + (c - '1'));
-            return true;
-        }
+        const char key[2] = {c, 0};
+        return (c >= 'A' && c <= 'Z') || (digits && c >= '0' && c <= '9') ? Bios_Row_Of(key) : nullptr;
+    };
+    if (name.size() == 5 && Same_Name(name.substr(0, 4), "Alt+")) {
+        if (const Bios_Row* row = Key_Of(name[4], true)) return Give(row->alt);
     }
     if (name.size() == 6 && Same_Name(name.substr(0, 5), "Ctrl+")) {
-        char c = name[5];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (c >= 'A' && c <= 'Z') {
-            *character = static_cast<std::uint8_t>(c - 'A' + 1);
-            *scan = letter_scan[c - 'A'];
-            return true;
-        }
+        if (const Bios_Row* row = Key_Of(name[5], false)) return Give(row->ctrl);
     }
     return false;
 }
@@ -658,8 +628,8 @@ bool Replay_Key_Text(std::uint8_t char_code, std::uint8_t scan_code, std::string
         *text = name;
         return true;
     };
-    for (const auto& key : named_keys)
-        if (Gives_The_Key(key.name)) return true;
+    for (const Bios_Row& row : bios_rows)
+        if (Named_In_Replay(row) && Gives_The_Key(row.key)) return true;
     for (const auto& group : function_keys)
         for (int number = 1; number <= function_key_count; ++number)
             if (Gives_The_Key(std::string(group.prefix) + "F" + std::to_string(number))) return true;
