@@ -247,14 +247,9 @@ bool To_Code_Page(const std::string& text, Code_Page code_page, std::string* byt
             ++at;
             continue;
         }
-        int length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-        if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) return false;
-        char32_t character = lead & (0x7F >> length);
-        for (int i = 1; i < length; ++i) {
-            auto follow = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
-            if ((follow & 0xC0) != 0x80) return false;
-            character = (character << 6) | (follow & 0x3F);
-        }
+        char32_t character = 0;
+        int length = Utf8_Decode(text.data() + at, text.size() - at, &character);
+        if (length == 0) return false;
         int byte = Code_Page_Byte(code_page, character);
         if (byte < 0) return false;
         bytes->push_back(static_cast<char>(byte));
