@@ -381,7 +381,7 @@ TEST_F(Mouse_Test, TimerRunningOutIsASpecialItemEvent) {
     timer_holder = 2;
     timer = 2;
     // The first clock update acts at once and uses up one minute change.
-    current_minute = 61;
+    current_minute = no_minute;
     Fake_Minute();
     Wait_For_Event();
     EXPECT_EQ(event.type, event_run_special_item);

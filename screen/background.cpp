@@ -15,13 +15,12 @@
 #include "screen/windows.h"
 #include "script/tree.h"
 
-std::uint8_t current_minute = 61;
+std::uint8_t current_minute = no_minute;
 std::uint16_t clock_place = 0;
 std::uint8_t selected_fn = 0;
 
 namespace {
 
-constexpr std::uint8_t no_minute = 61;
 constexpr int clock_field = 33;
 constexpr std::size_t clock_text_room = 40;
 constexpr int first_function_key = 1;

@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
+// The value of current_minute that no clock reading gives: the clock is
+// drawn again at the next poll.
+constexpr std::uint8_t no_minute = 61;
+
 // ---- globals owned by screen/background.cpp
-extern std::uint8_t current_minute;  // 61: redraw the clock at the next poll
+extern std::uint8_t current_minute;  // no_minute: redraw the clock at the next poll
 extern std::uint16_t clock_place;
 extern std::uint8_t selected_fn;  // highlighted footer entry 1-10, 0 none
 

@@ -115,7 +115,7 @@ TEST_F(Background_Test, HeaderFramesTheTextAndTheClock) {
     for (const Case& c : cases) {
         header_message = tree.Text(std::string(c.length, 'h'));
         show_time = c.clock;
-        current_minute = 61;
+        current_minute = no_minute;
         Display_Header();
         EXPECT_EQ(Screen_Row(1), c.row) << c.length << " characters, clock " << c.clock;
     }
@@ -134,7 +134,7 @@ TEST_F(Background_Test, TwelveHourClockAsDrawnInTheHeader) {
     };
     for (const Case& c : cases) {
         Fake_Clock(c.hour, c.minute);
-        current_minute = 61;
+        current_minute = no_minute;
         Display_Header();
         EXPECT_EQ(Clock_Field(), Right_Aligned(c.text, 33)) << int(c.hour) << ":" << int(c.minute);
     }
@@ -153,7 +153,7 @@ TEST_F(Background_Test, ClockIsRedrawnOnlyWhenTheMinuteChanges) {
     // Blanked by a header redraw in the same minute, drawn again after 61.
     Display_Header();
     EXPECT_EQ(Clock_Field(), std::string(33, ' '));
-    current_minute = 61;
+    current_minute = no_minute;
     Update_Time();
     EXPECT_EQ(Clock_Field(), Right_Aligned("Monday, January 5, 9:01 am", 33));
 }
@@ -209,7 +209,7 @@ TEST_F(Background_Test, SaverTextMovesWithTheCounterAndBlanksEveryCellOnce) {
         for (std::size_t i = 0; i < c.length; ++i) text.push_back(static_cast<char>('A' + i % 26));
         screen_saver_message = tree.Text(text);
         clock_place = c.place;
-        current_minute = 61;
+        current_minute = no_minute;
         std::uint32_t before = cells_stored;
         Update_Time();
         EXPECT_EQ(cells_stored - before, 80u * 25u) << c.what;

@@ -13,16 +13,41 @@ struct Saved_Area {
     std::uint16_t* cells;
 };
 
-std::uint8_t max_screen_x = 80;
-std::uint8_t max_screen_y = 24;
-std::uint32_t video_start = 0xB8000000u;
-std::uint8_t video_mode = 3;
-std::uint8_t cursor_top = 6;
-std::uint8_t cursor_bottom = 7;
-std::uint16_t color_monitor = 1;
-std::uint16_t resize_pending = 0;
-
 namespace {
+
+constexpr std::uint32_t color_segment = 0xB8000000u;
+constexpr std::uint32_t mono_segment = 0xB0000000u;
+
+// The video settings as the program starts: the standard colour screen of
+// 80 x 25 cells; Reset_Video puts them back.
+constexpr struct {
+    std::uint8_t max_screen_x, max_screen_y;
+    std::uint32_t video_start;
+    std::uint8_t video_mode, cursor_top, cursor_bottom;
+    std::uint16_t color_monitor;
+} start = {
+    .max_screen_x = 80,
+    .max_screen_y = 24,
+    .video_start = color_segment,
+    .video_mode = 3,
+    .cursor_top = 6,
+    .cursor_bottom = 7,
+    .color_monitor = 1,
+};
+
+// The colour roles before a script or a monochrome screen changes them.
+constexpr struct {
+    std::uint8_t default_palette, header_palette, error_palette, message_palette;
+    std::uint8_t backdrop_color, footer_color, footer_highlight;
+} start_roles = {
+    .default_palette = 0,
+    .header_palette = 1,
+    .error_palette = 2,
+    .message_palette = 3,
+    .backdrop_color = 0x13,
+    .footer_color = 0x1F,
+    .footer_highlight = 0x71,
+};
 
 constexpr Palette initial_palette[10] = {
     {1, 15, 15, 15, 14, 7, 1},   // menus, colour
@@ -36,16 +61,25 @@ constexpr Palette initial_palette[10] = {
 
 }  // namespace
 
+std::uint8_t max_screen_x = start.max_screen_x;
+std::uint8_t max_screen_y = start.max_screen_y;
+std::uint32_t video_start = start.video_start;
+std::uint8_t video_mode = start.video_mode;
+std::uint8_t cursor_top = start.cursor_top;
+std::uint8_t cursor_bottom = start.cursor_bottom;
+std::uint16_t color_monitor = start.color_monitor;
+std::uint16_t resize_pending = 0;
+
 Palette palette[10] = {initial_palette[0], initial_palette[1], initial_palette[2], initial_palette[3],
                        initial_palette[4], initial_palette[5], initial_palette[6], initial_palette[7],
                        initial_palette[8], initial_palette[9]};
-std::uint8_t default_palette = 0;
-std::uint8_t header_palette = 1;
-std::uint8_t error_palette = 2;
-std::uint8_t message_palette = 3;
-std::uint8_t backdrop_color = 0x13;
-std::uint8_t footer_color = 0x1F;
-std::uint8_t footer_highlight = 0x71;
+std::uint8_t default_palette = start_roles.default_palette;
+std::uint8_t header_palette = start_roles.header_palette;
+std::uint8_t error_palette = start_roles.error_palette;
+std::uint8_t message_palette = start_roles.message_palette;
+std::uint8_t backdrop_color = start_roles.backdrop_color;
+std::uint8_t footer_color = start_roles.footer_color;
+std::uint8_t footer_highlight = start_roles.footer_highlight;
 
 std::uint8_t left, right, top, bottom, width, height;
 
@@ -53,17 +87,14 @@ std::uint32_t cells_stored = 0;
 
 namespace {
 
-constexpr std::uint32_t color_segment = 0xB8000000u;
-constexpr std::uint32_t mono_segment = 0xB0000000u;
-
 void Color_Defaults() {
-    default_palette = 0;
-    header_palette = 1;
-    error_palette = 2;
-    message_palette = 3;
-    backdrop_color = 0x13;
-    footer_color = 0x1F;
-    footer_highlight = 0x71;
+    default_palette = start_roles.default_palette;
+    header_palette = start_roles.header_palette;
+    error_palette = start_roles.error_palette;
+    message_palette = start_roles.message_palette;
+    backdrop_color = start_roles.backdrop_color;
+    footer_color = start_roles.footer_color;
+    footer_highlight = start_roles.footer_highlight;
 }
 
 void Store_Cell(std::uint8_t column, std::uint8_t row, std::uint16_t cell) {
@@ -213,13 +244,13 @@ std::uint8_t Attribute_Of(std::uint8_t background, std::uint8_t foreground) {
 }
 
 void Reset_Video() {
-    max_screen_x = 80;
-    max_screen_y = 24;
-    video_start = color_segment;
-    video_mode = 3;
-    cursor_top = 6;
-    cursor_bottom = 7;
-    color_monitor = 1;
+    max_screen_x = start.max_screen_x;
+    max_screen_y = start.max_screen_y;
+    video_start = start.video_start;
+    video_mode = start.video_mode;
+    cursor_top = start.cursor_top;
+    cursor_bottom = start.cursor_bottom;
+    color_monitor = start.color_monitor;
     resize_pending = 0;
     for (int i = 0; i < 10; ++i) palette[i] = initial_palette[i];
     Color_Defaults();

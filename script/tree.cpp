@@ -10,6 +10,52 @@
 
 #include "core/messages.h"
 
+namespace {
+
+// The settings as the program starts and before a script's directives
+// change them; Reset_Tree puts them back.
+constexpr struct {
+    std::uint8_t default_x;
+    std::uint8_t default_y;
+    std::uint8_t backdrop_char;
+    std::uint8_t cascade_x;
+    std::uint8_t cascade_y;
+    std::uint16_t exitable;
+    std::uint16_t draw_shadow;
+    std::uint16_t shadow;
+    std::uint16_t cascade;
+    std::uint8_t timer;
+    std::uint8_t timer_holder;
+    std::uint8_t hot_keys;
+    std::uint16_t show_time;
+    std::uint16_t first_run;
+    std::uint16_t do_return;
+    std::uint16_t quick_select;
+    std::uint16_t allow_comments;
+    std::uint8_t shadow_color;
+} start = {
+    .default_x = 255,
+    .default_y = 255,
+    .backdrop_char = 176,
+    .cascade_x = 4,
+    .cascade_y = 1,
+    .exitable = 1,
+    .draw_shadow = 0,
+    .shadow = 0,
+    .cascade = 0,
+    .timer = 0,
+    .timer_holder = 0,
+    .hot_keys = 11,
+    .show_time = 1,
+    .first_run = 1,
+    .do_return = 1,
+    .quick_select = 0,
+    .allow_comments = 1,
+    .shadow_color = 0,
+};
+
+}  // namespace
+
 Item* special_item[special_slots];
 
 Menu* first_menu = nullptr;
@@ -22,28 +68,28 @@ const char* current_file = nullptr;
 std::uint16_t line_count = 0;
 std::uint8_t l_len = 0;
 
-std::uint8_t default_x = 255;
-std::uint8_t default_y = 255;
-std::uint8_t backdrop_char = 176;
-std::uint8_t cascade_x = 4;
-std::uint8_t cascade_y = 1;
-std::uint16_t exitable = 1;
-std::uint16_t draw_shadow = 0;
-std::uint16_t shadow = 0;
-std::uint16_t cascade = 0;
+std::uint8_t default_x = start.default_x;
+std::uint8_t default_y = start.default_y;
+std::uint8_t backdrop_char = start.backdrop_char;
+std::uint8_t cascade_x = start.cascade_x;
+std::uint8_t cascade_y = start.cascade_y;
+std::uint16_t exitable = start.exitable;
+std::uint16_t draw_shadow = start.draw_shadow;
+std::uint16_t shadow = start.shadow;
+std::uint16_t cascade = start.cascade;
 char* backdrop_file = nullptr;
 char* backdrop_beside = nullptr;
-std::uint8_t timer = 0;
-std::uint8_t timer_holder = 0;
-std::uint8_t hot_keys = 11;
-std::uint16_t show_time = 1;
-std::uint16_t first_run = 1;
-std::uint16_t do_return = 1;
-std::uint16_t quick_select = 0;
-std::uint16_t allow_comments = 1;
+std::uint8_t timer = start.timer;
+std::uint8_t timer_holder = start.timer_holder;
+std::uint8_t hot_keys = start.hot_keys;
+std::uint16_t show_time = start.show_time;
+std::uint16_t first_run = start.first_run;
+std::uint16_t do_return = start.do_return;
+std::uint16_t quick_select = start.quick_select;
+std::uint16_t allow_comments = start.allow_comments;
 char* screen_saver_message = nullptr;
 char* header_message = nullptr;
-std::uint8_t shadow_color = 0;
+std::uint8_t shadow_color = start.shadow_color;
 
 namespace {
 
@@ -201,26 +247,26 @@ void Reset_Tree() {
     current_file = nullptr;
     line_count = 0;
     l_len = 0;
-    default_x = 255;
-    default_y = 255;
-    backdrop_char = 176;
-    cascade_x = 4;
-    cascade_y = 1;
-    exitable = 1;
-    draw_shadow = 0;
-    shadow = 0;
-    cascade = 0;
+    default_x = start.default_x;
+    default_y = start.default_y;
+    backdrop_char = start.backdrop_char;
+    cascade_x = start.cascade_x;
+    cascade_y = start.cascade_y;
+    exitable = start.exitable;
+    draw_shadow = start.draw_shadow;
+    shadow = start.shadow;
+    cascade = start.cascade;
     backdrop_file = nullptr;
     backdrop_beside = nullptr;
-    timer = 0;
-    timer_holder = 0;
-    hot_keys = 11;
-    show_time = 1;
-    first_run = 1;
-    do_return = 1;
-    quick_select = 0;
-    allow_comments = 1;
+    timer = start.timer;
+    timer_holder = start.timer_holder;
+    hot_keys = start.hot_keys;
+    show_time = start.show_time;
+    first_run = start.first_run;
+    do_return = start.do_return;
+    quick_select = start.quick_select;
+    allow_comments = start.allow_comments;
     screen_saver_message = nullptr;
     header_message = nullptr;
-    shadow_color = 0;
+    shadow_color = start.shadow_color;
 }
