@@ -300,16 +300,33 @@ void Add_Mouse(std::uint8_t column, std::uint8_t row, std::uint8_t buttons) {
     steps.push_back(step);
 }
 
-void Expect_Words(const std::vector<std::string_view>& words, std::size_t low, std::size_t high, int line,
-                  const char* form) {
-    if (words.size() < low || words.size() > high)
-        Replay_Fail(line, std::string("expected \"") + form + "\"");
+// One line of the replay as its reader takes it.
+struct Replay_Line {
+    std::string_view text;                       // the whole line
+    const std::vector<std::string_view>& words;  // the first is the line's word
+    int line;                                    // its number, from 1
+    const char* form;                            // the line's form, for an error
+    // The start-up screen and video mode.
+    std::uint8_t* columns;
+    std::uint8_t* rows;
+    std::uint8_t* mode;
+};
+
+[[noreturn]] void Form_Expected(const Replay_Line& r) {
+    Replay_Fail(r.line, std::string("expected \"") + r.form + "\"");
 }
 
-Replay_Clock Clock_Line(const std::vector<std::string_view>& words, int line) {
-    const char* form = "clock YYYY-MM-DD HH:MM";
-    Expect_Words(words, 3, 3, line, form);
-    std::string_view date = words[1], time = words[2];
+// The screen size and video mode are read once, as on the PC: they hold
+// only before the first input.
+void Screen_Line(const Replay_Line& r) {
+    *r.columns = reached_columns = Small_Number(r.words[1], 1, 255, r.line, "COLS");
+    *r.rows = reached_rows = Small_Number(r.words[2], 1, 255, r.line, "ROWS");
+}
+
+void Mode_Line(const Replay_Line& r) { *r.mode = Small_Number(r.words[1], 0, 255, r.line, "N"); }
+
+void Clock_Line(const Replay_Line& r) {
+    std::string_view date = r.words[1], time = r.words[2];
     auto digits = [](std::string_view text, std::size_t at, std::size_t count, int* value) {
         std::uint64_t number = 0;
         if (!Number(text.substr(at, count), 9999, &number)) return false;
@@ -320,13 +337,15 @@ Replay_Clock Clock_Line(const std::vector<std::string_view>& words, int line) {
     if (date.size() != 10 || date[4] != '-' || date[7] != '-' || time.size() != 5 || time[2] != ':' ||
         !digits(date, 0, 4, &year) || !digits(date, 5, 2, &month) || !digits(date, 8, 2, &day) ||
         !digits(time, 0, 2, &hour) || !digits(time, 3, 2, &minute))
-        Replay_Fail(line, std::string("expected \"") + form + "\"");
+        Form_Expected(r);
     if (year < 1 || month < 1 || month > 12 || day < 1 ||
         day > Days_In_Month(year, static_cast<std::uint8_t>(month)))
-        Replay_Fail(line, "no such date: " + std::string(date));
-    if (hour > 23 || minute > 59) Replay_Fail(line, "no such time: " + std::string(time));
-    return {year, static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day),
-            static_cast<std::uint8_t>(hour), static_cast<std::uint8_t>(minute)};
+        Replay_Fail(r.line, "no such date: " + std::string(date));
+    if (hour > 23 || minute > 59) Replay_Fail(r.line, "no such time: " + std::string(time));
+    Step step = New_Step(Step_Kind::CLOCK);
+    step.clock = {year, static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day),
+                  static_cast<std::uint8_t>(hour), static_cast<std::uint8_t>(minute)};
+    steps.push_back(step);
 }
 
 // The drive of a letter: @ the current drive 0, A 1 .. Z 26; -1 for none.
@@ -384,132 +403,163 @@ bool Input_Step(Step_Kind kind) {
            kind == Step_Kind::DUMP || kind == Step_Kind::RESIZE;
 }
 
-// Reads one line of the replay into steps. The screen size and video mode
-// are read once, as on the PC: they hold only before the first input.
-void Read_Line(std::string_view text, int line, bool input_seen, std::uint8_t* columns, std::uint8_t* rows,
-               std::uint8_t* mode) {
-    std::vector<std::string_view> words = Words(text);
-    if (words.empty() || words[0][0] == '#') return;
-    std::string_view command = words[0];
-    if (command == "screen" || command == "mode") {
-        if (input_seen) Replay_Fail(line, std::string(command) + " must stand before the first input line");
-        if (command == "screen") {
-            Expect_Words(words, 3, 3, line, "screen COLS ROWS");
-            *columns = reached_columns = Small_Number(words[1], 1, 255, line, "COLS");
-            *rows = reached_rows = Small_Number(words[2], 1, 255, line, "ROWS");
-        } else {
-            Expect_Words(words, 2, 2, line, "mode N");
-            *mode = Small_Number(words[1], 0, 255, line, "N");
-        }
+void Disk_Line(const Replay_Line& r) {
+    int drive = Drive_Of(r.words[1]);
+    if (drive < 0) Replay_Fail(r.line, "no such drive letter: " + std::string(r.words[1]));
+    Step step = New_Step(Step_Kind::DISK);
+    step.a = static_cast<std::uint8_t>(drive);
+    if (r.words[2] == "fail") {
+        step.b = 0;
+    } else if (Number(r.words[2], UINT64_MAX, &step.number)) {
+        step.b = 1;
+    } else {
+        Replay_Fail(r.line, "free space must be a number of bytes or fail: " + std::string(r.words[2]));
+    }
+    steps.push_back(step);
+}
+
+void Floppy_Line(const Replay_Line& r) {
+    int drive = Drive_Of(r.words[1]);
+    if (drive != 1 && drive != 2)
+        Replay_Fail(r.line, "diskette drives are A and B: " + std::string(r.words[1]));
+    if (r.words[2] != "formatted" && r.words[2] != "empty")
+        Replay_Fail(r.line, "a diskette drive is formatted or empty: " + std::string(r.words[2]));
+    Step step = New_Step(Step_Kind::FLOPPY);
+    step.a = static_cast<std::uint8_t>(drive);
+    step.b = r.words[2] == "formatted";
+    steps.push_back(step);
+}
+
+// "netware local", or a connection of its own.
+void Netware_Line(const Replay_Line& r) {
+    if (r.words.size() == 2) {
+        if (r.words[1] != "local") Form_Expected(r);
+        steps.push_back(New_Step(Step_Kind::NETWARE_LOCAL));
         return;
     }
-    if (command == "clock") {
-        Step step = New_Step(Step_Kind::CLOCK);
-        step.clock = Clock_Line(words, line);
-        steps.push_back(step);
-    } else if (command == "disk") {
-        Expect_Words(words, 3, 3, line, "disk L FREE");
-        int drive = Drive_Of(words[1]);
-        if (drive < 0) Replay_Fail(line, "no such drive letter: " + std::string(words[1]));
-        Step step = New_Step(Step_Kind::DISK);
-        step.a = static_cast<std::uint8_t>(drive);
-        if (words[2] == "fail") {
-            step.b = 0;
-        } else if (Number(words[2], UINT64_MAX, &step.number)) {
-            step.b = 1;
-        } else {
-            Replay_Fail(line, "free space must be a number of bytes or fail: " + std::string(words[2]));
-        }
-        steps.push_back(step);
-    } else if (command == "floppy") {
-        Expect_Words(words, 3, 3, line, "floppy L formatted");
-        int drive = Drive_Of(words[1]);
-        if (drive != 1 && drive != 2)
-            Replay_Fail(line, "diskette drives are A and B: " + std::string(words[1]));
-        if (words[2] != "formatted" && words[2] != "empty")
-            Replay_Fail(line, "a diskette drive is formatted or empty: " + std::string(words[2]));
-        Step step = New_Step(Step_Kind::FLOPPY);
-        step.a = static_cast<std::uint8_t>(drive);
-        step.b = words[2] == "formatted";
-        steps.push_back(step);
-    } else if (command == "netware" && words.size() == 2 && words[1] == "local") {
-        steps.push_back(New_Step(Step_Kind::NETWARE_LOCAL));
-    } else if (command == "netware") {
-        Expect_Words(words, 3, SIZE_MAX, line, "netware SERVER USER GROUP...");
-        Step step = New_Step(Step_Kind::NETWARE);
-        step.connection.server = std::string(words[1]);
-        for (char& c : step.connection.server)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        step.connection.user = std::string(words[2]);
-        for (std::size_t i = 3; i < words.size(); ++i) step.connection.groups.emplace_back(words[i]);
-        steps.push_back(step);
-    } else if (command == "key") {
-        Expect_Words(words, 2, 2, line, "key NAME");
-        std::uint8_t character = 0, scan = 0;
-        std::vector<char32_t> characters;
-        if (!Decode_Utf8(words[1], &characters)) Replay_Fail(line, "the line is not UTF-8");
-        if (characters.size() == 1) {
-            // A character the edition's code page lacks cannot be typed.
-            if (Typed_Key(characters[0], &character, &scan)) Add_Key(character, scan);
-        } else if (Named_Key(words[1], &character, &scan)) {
-            Add_Key(character, scan);
-        } else {
-            Replay_Fail(line, "unknown key name: " + std::string(words[1]));
-        }
-    } else if (command == "type") {
-        // TEXT is all after the word and one blank, blanks and # included.
-        std::size_t start = static_cast<std::size_t>(command.data() - text.data()) + command.size();
-        std::string_view typed = start < text.size() ? text.substr(start + 1) : std::string_view();
-        std::vector<char32_t> characters;
-        if (!Decode_Utf8(typed, &characters)) Replay_Fail(line, "the line is not UTF-8");
-        for (char32_t c : characters) {
-            std::uint8_t character = 0, scan = 0;
-            if (Typed_Key(c, &character, &scan)) Add_Key(character, scan);
-        }
-    } else if (command == "mouse" || command == "click") {
-        bool click = command == "click";
-        Expect_Words(words, 3, 4, line, click ? "click COL ROW [left/right]" : "mouse COL ROW [BUTTONS]");
-        std::uint8_t column = Small_Number(words[1], 0, reached_columns - 1u, line, "COL");
-        std::uint8_t row = Small_Number(words[2], 0, reached_rows - 1u, line, "ROW");
-        std::uint8_t buttons = click ? 1 : 0;
-        if (words.size() == 4) {
-            std::string_view name = words[3];
-            if (name == "left")
-                buttons = 1;
-            else if (name == "right")
-                buttons = 2;
-            else if (!click && name == "none")
-                buttons = 0;
-            else if (!click && name == "both")
-                buttons = 3;
-            else
-                Replay_Fail(line, "unknown mouse button: " + std::string(name));
-        }
-        Add_Mouse(column, row, buttons);
-        if (click) Add_Mouse(column, row, 0);
-    } else if (command == "minute") {
-        Expect_Words(words, 1, 2, line, "minute [N]");
-        Step step = New_Step(Step_Kind::MINUTE);
-        step.number = 1;
-        if (words.size() == 2 && !Number(words[1], 100000000, &step.number))
-            Replay_Fail(line, "N must be a number of minutes: " + std::string(words[1]));
-        steps.push_back(step);
-    } else if (command == "dump") {
-        Expect_Words(words, 1, 1, line, "dump");
-        steps.push_back(New_Step(Step_Kind::DUMP));
-    } else if (command == "resize") {
-        // 0 0 is a terminal that cannot tell its size.
-        Expect_Words(words, 3, 3, line, "resize COLS ROWS");
-        Step step = New_Step(Step_Kind::RESIZE);
-        step.a = Small_Number(words[1], 0, 255, line, "COLS");
-        step.b = Small_Number(words[2], 0, 255, line, "ROWS");
-        if ((step.a == 0) != (step.b == 0)) Replay_Fail(line, "COLS and ROWS are both 0 or neither");
-        reached_columns = step.a ? step.a : standard_columns;
-        reached_rows = step.b ? step.b : standard_rows;
-        steps.push_back(step);
+    Step step = New_Step(Step_Kind::NETWARE);
+    step.connection.server = std::string(r.words[1]);
+    for (char& c : step.connection.server)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    step.connection.user = std::string(r.words[2]);
+    for (std::size_t i = 3; i < r.words.size(); ++i) step.connection.groups.emplace_back(r.words[i]);
+    steps.push_back(step);
+}
+
+void Key_Line(const Replay_Line& r) {
+    std::uint8_t character = 0, scan = 0;
+    std::vector<char32_t> characters;
+    if (!Decode_Utf8(r.words[1], &characters)) Replay_Fail(r.line, "the line is not UTF-8");
+    if (characters.size() == 1) {
+        // A character the edition's code page lacks cannot be typed.
+        if (Typed_Key(characters[0], &character, &scan)) Add_Key(character, scan);
+    } else if (Named_Key(r.words[1], &character, &scan)) {
+        Add_Key(character, scan);
     } else {
-        Replay_Fail(line, "unknown line: " + std::string(text));
+        Replay_Fail(r.line, "unknown key name: " + std::string(r.words[1]));
     }
+}
+
+void Type_Line(const Replay_Line& r) {
+    // TEXT is all after the word and one blank, blanks and # included.
+    std::string_view command = r.words[0];
+    std::size_t start = static_cast<std::size_t>(command.data() - r.text.data()) + command.size();
+    std::string_view typed = start < r.text.size() ? r.text.substr(start + 1) : std::string_view();
+    std::vector<char32_t> characters;
+    if (!Decode_Utf8(typed, &characters)) Replay_Fail(r.line, "the line is not UTF-8");
+    for (char32_t c : characters) {
+        std::uint8_t character = 0, scan = 0;
+        if (Typed_Key(c, &character, &scan)) Add_Key(character, scan);
+    }
+}
+
+void Pointer_Line(const Replay_Line& r, bool click) {
+    std::uint8_t column = Small_Number(r.words[1], 0, reached_columns - 1u, r.line, "COL");
+    std::uint8_t row = Small_Number(r.words[2], 0, reached_rows - 1u, r.line, "ROW");
+    std::uint8_t buttons = click ? 1 : 0;
+    if (r.words.size() == 4) {
+        std::string_view name = r.words[3];
+        if (name == "left")
+            buttons = 1;
+        else if (name == "right")
+            buttons = 2;
+        else if (!click && name == "none")
+            buttons = 0;
+        else if (!click && name == "both")
+            buttons = 3;
+        else
+            Replay_Fail(r.line, "unknown mouse button: " + std::string(name));
+    }
+    Add_Mouse(column, row, buttons);
+    if (click) Add_Mouse(column, row, 0);
+}
+
+void Mouse_Line(const Replay_Line& r) { Pointer_Line(r, false); }
+
+void Click_Line(const Replay_Line& r) { Pointer_Line(r, true); }
+
+void Minute_Line(const Replay_Line& r) {
+    Step step = New_Step(Step_Kind::MINUTE);
+    step.number = 1;
+    if (r.words.size() == 2 && !Number(r.words[1], 100000000, &step.number))
+        Replay_Fail(r.line, "N must be a number of minutes: " + std::string(r.words[1]));
+    steps.push_back(step);
+}
+
+void Dump_Line(const Replay_Line&) { steps.push_back(New_Step(Step_Kind::DUMP)); }
+
+// 0 0 is a terminal that cannot tell its size.
+void Resize_Line(const Replay_Line& r) {
+    Step step = New_Step(Step_Kind::RESIZE);
+    step.a = Small_Number(r.words[1], 0, 255, r.line, "COLS");
+    step.b = Small_Number(r.words[2], 0, 255, r.line, "ROWS");
+    if ((step.a == 0) != (step.b == 0)) Replay_Fail(r.line, "COLS and ROWS are both 0 or neither");
+    reached_columns = step.a ? step.a : standard_columns;
+    reached_rows = step.b ? step.b : standard_rows;
+    steps.push_back(step);
+}
+
+// The kinds of line: the word that starts it, how many words it has (its
+// own word included) and the form an error names, and its reader. Lines of
+// the start-up machine stand before the first input line.
+const struct {
+    const char* word;
+    std::size_t fewest, most;
+    const char* form;
+    void (*reader)(const Replay_Line&);
+    bool start_only;
+} line_kinds[] = {
+    {"screen", 3, 3, "screen COLS ROWS", Screen_Line, true},
+    {"mode", 2, 2, "mode N", Mode_Line, true},
+    {"clock", 3, 3, "clock YYYY-MM-DD HH:MM", Clock_Line, false},
+    {"disk", 3, 3, "disk L FREE", Disk_Line, false},
+    {"floppy", 3, 3, "floppy L formatted", Floppy_Line, false},
+    {"netware", 2, SIZE_MAX, "netware SERVER USER GROUP...", Netware_Line, false},
+    {"key", 2, 2, "key NAME", Key_Line, false},
+    {"type", 1, SIZE_MAX, "type TEXT", Type_Line, false},
+    {"mouse", 3, 4, "mouse COL ROW [BUTTONS]", Mouse_Line, false},
+    {"click", 3, 4, "click COL ROW [left/right]", Click_Line, false},
+    {"minute", 1, 2, "minute [N]", Minute_Line, false},
+    {"dump", 1, 1, "dump", Dump_Line, false},
+    {"resize", 3, 3, "resize COLS ROWS", Resize_Line, false},
+};
+
+// Reads one line of the replay into steps, or into the start-up screen and
+// mode.
+void Read_Replay_Line(std::string_view text, int line, bool input_seen, std::uint8_t* columns,
+                      std::uint8_t* rows, std::uint8_t* mode) {
+    std::vector<std::string_view> words = Words(text);
+    if (words.empty() || words[0][0] == '#') return;
+    for (const auto& kind : line_kinds) {
+        if (words[0] != kind.word) continue;
+        if (kind.start_only && input_seen)
+            Replay_Fail(line, std::string(kind.word) + " must stand before the first input line");
+        const Replay_Line replay_line{text, words, line, kind.form, columns, rows, mode};
+        if (words.size() < kind.fewest || words.size() > kind.most) Form_Expected(replay_line);
+        kind.reader(replay_line);
+        return;
+    }
+    Replay_Fail(line, "unknown line: " + std::string(text));
 }
 
 // Only a regular file is a replay: a FIFO would block the opening, and a
@@ -561,7 +611,7 @@ void Replay_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode) 
         if (!one.empty() && one.back() == '\r') one.remove_suffix(1);
         ++line;
         std::size_t before = steps.size();
-        Read_Line(one, line, input_seen, columns, rows, mode);
+        Read_Replay_Line(one, line, input_seen, columns, rows, mode);
         for (std::size_t i = before; i < steps.size(); ++i)
             input_seen = input_seen || Input_Step(steps[i].kind);
         at = end + 1;

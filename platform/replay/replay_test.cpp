@@ -420,6 +420,32 @@ TEST_F(Replay_Test, LinesTheDeviceCannotFollowEndTheRunWithTheirLineNumber) {
     EXPECT_EQ(Output(), "replay line 2: unknown key name: Shift+F11\n");
 }
 
+// A line of the wrong length names the form of its own kind.
+TEST_F(Replay_Test, AMistypedLineNamesItsForm) {
+    const struct {
+        const char* lines;
+        const char* said;
+    } cases[] = {
+        {"screen 80\n", "replay line 1: expected \"screen COLS ROWS\"\n"},
+        {"mode\n", "replay line 1: expected \"mode N\"\n"},
+        {"key a\nscreen 80\n", "replay line 2: screen must stand before the first input line\n"},
+        {"clock 2026-1-5 9:00\n", "replay line 1: expected \"clock YYYY-MM-DD HH:MM\"\n"},
+        {"disk C\n", "replay line 1: expected \"disk L FREE\"\n"},
+        {"netware FS1\n", "replay line 1: expected \"netware SERVER USER GROUP...\"\n"},
+        {"netware\n", "replay line 1: expected \"netware SERVER USER GROUP...\"\n"},
+        {"key\n", "replay line 1: expected \"key NAME\"\n"},
+        {"mouse 1\n", "replay line 1: expected \"mouse COL ROW [BUTTONS]\"\n"},
+        {"click 1 2 left now\n", "replay line 1: expected \"click COL ROW [left/right]\"\n"},
+        {"minute 1 2\n", "replay line 1: expected \"minute [N]\"\n"},
+        {"dump now\n", "replay line 1: expected \"dump\"\n"},
+        {"resize 80\n", "replay line 1: expected \"resize COLS ROWS\"\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Start(c.lines), 125) << c.lines;
+        EXPECT_EQ(Output(), c.said) << c.lines;
+    }
+}
+
 TEST_F(Replay_Test, WithoutAnOutputFileTheReplayWritesToStandardError) {
     unsetenv("VX_REPLAY_OUT");
     std::fflush(stderr);
