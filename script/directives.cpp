@@ -198,68 +198,74 @@ void Set_Backdrop(const char* line, const char* text, Dos_File* file) {
     }
 }
 
-bool Is_Function_Key(const char* text) { return Compare(text, "f") && text[1] >= '0' && text[1] <= '9'; }
+// What a directive does with its line: the whole line, the text after its
+// "#", and the file it stands in.
+using Directive_Handler = void (*)(const char* line, const char* text, Dos_File* file);
+
+struct Directive {
+    const char* keyword;
+    Directive_Handler handler;
+};
+
+// A directive that only sets a switch.
+struct Switch_Directive {
+    const char* keyword;
+    std::uint16_t* global;
+    std::uint16_t value;
+};
+
+// The keywords are tested in this order, the switches after the others;
+// the first that matches decides, so a keyword that begins like a shorter
+// one comes first. "#f" takes a function key's number ("#f1=").
+constexpr char function_key_keyword[] = "f";
+
+constexpr Directive directives[] = {
+    {"if ", [](const char*, const char* text, Dos_File* file) { Parse_If(text, file); }},
+    {"if_member ", [](const char*, const char* text, Dos_File* file) { Parse_If_Member(text, file); }},
+    {"if_username ", [](const char*, const char* text, Dos_File* file) { Parse_If_Username(text, file); }},
+    {"else", [](const char*, const char*, Dos_File* file) { Parse_Else(file); }},
+    {"endif", [](const char*, const char*, Dos_File*) {}},
+    {"palette", [](const char*, const char* text, Dos_File*) { Define_Palette(text); }},
+    {"timer", [](const char*, const char* text, Dos_File*) { Set_Timer(text); }},
+    {"saver ", [](const char* line, const char* text, Dos_File*) { Set_Saver(line, text); }},
+    {function_key_keyword,
+     [](const char* line, const char* text, Dos_File*) { Set_Function_Key(line, text); }},
+    {"key", [](const char*, const char* text, Dos_File*) { Set_Hot_Key(text); }},
+    {"footer ", [](const char*, const char* text, Dos_File*) { Set_Footer(text); }},
+    {"include_if_exist", [](const char*, const char* text, Dos_File*) { IncludeExist(text); }},
+    {"include", [](const char*, const char* text, Dos_File*) { Include(text); }},
+    {"message ", [](const char*, const char* text, Dos_File*) { Set_Role_Palette(text, &message_palette); }},
+    {"error ", [](const char*, const char* text, Dos_File*) { Set_Role_Palette(text, &error_palette); }},
+    {"display", [](const char*, const char* text, Dos_File*) { Open_Display_Block(text); }},
+    {"header ", [](const char* line, const char* text, Dos_File*) { Set_Header(line, text); }},
+    {"default ", [](const char* line, const char* text, Dos_File*) { Set_Default(line, text); }},
+    {"cascade", [](const char*, const char* text, Dos_File*) { Set_Cascade(text); }},
+    {"shadow", [](const char*, const char* text, Dos_File*) { Set_Shadow(text); }},
+    {"backdrop ", [](const char* line, const char* text, Dos_File* file) { Set_Backdrop(line, text, file); }},
+};
+
+constexpr Switch_Directive switches[] = {
+    {"notime", &show_time, 0}, {"nocomments", &allow_comments, 0}, {"comments", &allow_comments, 1},
+    {"noexit", &exitable, 0},  {"quickselect", &quick_select, 1},  {"noreturn", &do_return, 0},
+};
+
+// Whether the text begins with the keyword; the function key's keyword
+// only with a digit after it.
+bool Matches(const char* text, const char* keyword) {
+    if (!Compare(text, keyword)) return false;
+    return keyword != function_key_keyword || (text[1] >= '0' && text[1] <= '9');
+}
 
 }  // namespace
 
-// The keywords are tested in a fixed order; the first that matches decides,
-// so a keyword that begins like a shorter one comes first.
 void Parse_Command(const char* line, Dos_File* file) {
     const char* text = line + 1;
-    if (Compare(text, "if "))
-        Parse_If(text, file);
-    else if (Compare(text, "if_member "))
-        Parse_If_Member(text, file);
-    else if (Compare(text, "if_username "))
-        Parse_If_Username(text, file);
-    else if (Compare(text, "else"))
-        Parse_Else(file);
-    else if (Compare(text, "endif"))
-        return;
-    else if (Compare(text, "palette"))
-        Define_Palette(text);
-    else if (Compare(text, "timer"))
-        Set_Timer(text);
-    else if (Compare(text, "saver "))
-        Set_Saver(line, text);
-    else if (Is_Function_Key(text))
-        Set_Function_Key(line, text);
-    else if (Compare(text, "key"))
-        Set_Hot_Key(text);
-    else if (Compare(text, "footer "))
-        Set_Footer(text);
-    else if (Compare(text, "include_if_exist"))
-        IncludeExist(text);
-    else if (Compare(text, "include"))
-        Include(text);
-    else if (Compare(text, "message "))
-        Set_Role_Palette(text, &message_palette);
-    else if (Compare(text, "error "))
-        Set_Role_Palette(text, &error_palette);
-    else if (Compare(text, "display"))
-        Open_Display_Block(text);
-    else if (Compare(text, "header "))
-        Set_Header(line, text);
-    else if (Compare(text, "default "))
-        Set_Default(line, text);
-    else if (Compare(text, "cascade"))
-        Set_Cascade(text);
-    else if (Compare(text, "shadow"))
-        Set_Shadow(text);
-    else if (Compare(text, "backdrop "))
-        Set_Backdrop(line, text, file);
-    else if (Compare(text, "notime"))
-        show_time = 0;
-    else if (Compare(text, "nocomments"))
-        allow_comments = 0;
-    else if (Compare(text, "comments"))
-        allow_comments = 1;
-    else if (Compare(text, "noexit"))
-        exitable = 0;
-    else if (Compare(text, "quickselect"))
-        quick_select = 1;
-    else if (Compare(text, "noreturn"))
-        do_return = 0;
-    else
-        Syntax_Error();
+    for (const Directive& directive : directives)
+        if (Matches(text, directive.keyword)) return directive.handler(line, text, file);
+    for (const Switch_Directive& directive : switches)
+        if (Compare(text, directive.keyword)) {
+            *directive.global = directive.value;
+            return;
+        }
+    Syntax_Error();
 }
