@@ -47,7 +47,7 @@ std::uint64_t Read_Amount(const char* text) {
 // The boxes of the diskette search, in the palette of the top window's menu.
 std::uint16_t Show_Floppy_Box(const char* const* lines) {
     std::uint8_t palette_number = current_menu ? current_menu->palette_number : message_palette;
-    return Display_Text_Box(lines, 255, 255, palette_number);
+    return Display_Text_Box(lines, centred, centred, palette_number);
 }
 
 // The first diskette drive, of n, whose query answers; 0 when none does.

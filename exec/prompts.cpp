@@ -86,8 +86,8 @@ void Create_Text_Box(char* line) {
     const char* after_first = After_Comma(line);
     const char* after_second = After_Comma(after_first);
     const char* after_third = After_Comma(after_second);
-    std::uint8_t column = Get_Value(after_first, 255);
-    std::uint8_t row = Get_Value(after_second, 255);
+    std::uint8_t column = Get_Value(after_first, centred);
+    std::uint8_t row = Get_Value(after_second, centred);
     std::uint8_t palette_number = Get_Palette(after_third, message_palette);
 
     // The text lines live here until the box is gone; nothing to allocate.

@@ -45,8 +45,8 @@ Menu* Temporary_Menu(const char* label, std::size_t length) {
     std::memcpy(menu->label, label, length);
     menu->label[length] = 0;
     menu->label_length = static_cast<std::uint8_t>(length);
-    menu->x = 255;
-    menu->y = 255;
+    menu->x = centred;
+    menu->y = centred;
     menu->palette_number = 0;
     menu->item_count = 0;
     menu->next_menu = nullptr;
@@ -204,7 +204,7 @@ void String_Query(const char* prompt_text, char* destination, std::uint16_t show
     Item* item = Temporary_Item(" ", 1, limit, 1, Line_Of_Selection());
     item->title_length = limit;
     Menu* menu = Temporary_Menu(prompt_text, Prompt_Length(prompt_text, entry_title_cut));
-    Read_Placement(prompt_text, 255, static_cast<std::uint8_t>(max_screen_y / 2 + 4), menu);
+    Read_Placement(prompt_text, centred, static_cast<std::uint8_t>(max_screen_y / 2 + 4), menu);
     menu->first_item = item;
     menu->item_count = 1;
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr std::uint8_t centred = 255;
 constexpr int back_box_lines = 25;
 
 // Set while the "box is too large" error box is being shown: if that box

@@ -197,8 +197,8 @@ std::uint16_t Windowfy_Menu(Menu* menu) {
 
     int column = menu->x;
     int row = menu->y;
-    if (menu->x == 255) column = (max_screen_x - width) / 2;
-    if (menu->y == 255) {
+    if (menu->x == centred) column = (max_screen_x - width) / 2;
+    if (menu->y == centred) {
         row = (max_screen_y - height) / 2;
     } else if (cascade && menu->x == Win[0].left && menu->y == Win[0].top) {
         column = static_cast<std::uint8_t>(Win[0].left + win_index * cascade_x);

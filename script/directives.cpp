@@ -125,7 +125,7 @@ void Open_Display_Block(const char* text) {
 
 void Set_Cascade(const char* text) {
     cascade = 1;
-    if (default_x == 255) {
+    if (default_x == centred) {
         default_x = 10;
         default_y = 4;
     }

@@ -34,8 +34,8 @@ constexpr struct {
     std::uint16_t allow_comments;
     std::uint8_t shadow_color;
 } start = {
-    .default_x = 255,
-    .default_y = 255,
+    .default_x = centred,
+    .default_y = centred,
     .backdrop_char = 176,
     .cascade_x = 4,
     .cascade_y = 1,

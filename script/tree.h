@@ -9,9 +9,12 @@
 struct Item;
 struct Linked_Text;
 
+// A window's column or row that puts it in the middle of the screen.
+constexpr std::uint8_t centred = 255;
+
 struct Menu {
-    std::uint8_t x;  // 255 = centred
-    std::uint8_t y;  // 255 = centred
+    std::uint8_t x;  // or centred
+    std::uint8_t y;  // or centred
     std::uint8_t palette_number;
     std::uint8_t item_count;
     std::uint8_t label_length;
