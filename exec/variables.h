@@ -25,9 +25,13 @@ constexpr std::uint8_t transcription_room = 140;
 
 // destination: transcription_room bytes; always terminated.
 void Transcribe_String(const char* source, char* destination);
+// Copies the value of the program variable a reference names; 0 when no
+// slot holds it.
 std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t room);
 // Writes the value, or not_found_mark as its first byte.
 void Find_Env_Var(const char* reference, char* destination, std::uint8_t room);
+// 1 when an environment entry (NAME=value) is the variable a reference
+// (%name%) names, letters in either case.
 std::uint16_t Fcompare(const char* reference, const char* entry);
 // The slot whose value Get_VX_Var gives for a reference, or -1.
 int Slot_Referred_To(const char* reference);

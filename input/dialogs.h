@@ -6,6 +6,8 @@
 
 struct Menu;
 
+// Opens a question's menu and waits for an answer: the number of the item
+// chosen (0 for none), the window closed again.
 std::uint8_t Do_Query_Window(Menu* menu);
 void Exit_Query();
 // destination: transcription_room bytes; written only when a choice was made (event_run_item).

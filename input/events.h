@@ -41,6 +41,8 @@ void Set_Up_Mouse();
 // The pointer's ranges for the screen as it is now (a cell is 8 units).
 void Set_Mouse_Ranges();
 void Wait_For_Event();
+// Waits past moves of the selection and resizes; the event is kept only
+// when it runs a special item or closes windows.
 void Pause_Until_Serious_Action();
 void Update_Mouse();
 void Get_Key_Input();

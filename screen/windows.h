@@ -30,6 +30,9 @@ extern Window Win[window_slots];
 extern std::uint8_t win_index;  // empty_stack: no window open
 extern std::uint8_t* shad_buf;
 
+// Pushes a window for the menu onto the stack, sized and placed, the screen
+// under it saved, its home item current; 0 when it cannot open (with a
+// message box that says why, unless there is no menu).
 std::uint16_t Windowfy_Menu(Menu* menu);
 // The frame's width and height a menu's window takes (right - left and
 // bottom - top), as Windowfy_Menu sizes it.
@@ -41,11 +44,17 @@ bool Menu_Fits(const Menu* menu);
 // shad_buf sized for the screen as it is now, when shadows are on (shadow
 // goes off without room for it).
 void Size_Shadow_Buffer();
+// Draws the current window: active (bright frame, shadow) with nullptr,
+// else inactive behind its submenu with the chosen item marked.
 void Display_Menu(Item* chosen);
 void Select(Item* item);
 void Display_Shadow();
 void Remove_Shadow();
+// Counts the windows to close to bring a lower window that holds the cell
+// to the top; 0 when no window below the top one holds it.
 std::uint8_t Old_Window(std::uint8_t column, std::uint8_t row);
+// Pops the top window off the stack and loads the one below into the
+// current-window globals; the screen under it is not restored.
 void Last_Window_Globals();
 // Loads a slot into the current-window globals (menu, item, geometry)
 // without changing the stack; the rebuild after the screen saver uses it.

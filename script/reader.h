@@ -25,10 +25,14 @@ std::size_t Line_Text_Length(const char* line);
 // buffer Read_Line filled) to its end, or `within` when the line's host
 // text is its program text. Names of files in a script are these bytes.
 const char* Host_Text(const char* within);
+// 1 when the text begins with the keyword, letters in either case; a
+// blank that ends the keyword also matches the end of the text.
 std::uint16_t Compare(const char* text, const char* keyword);
 const char* After_Space(const char* text);
 const char* After_Equals(const char* text);
 const char* After_Comma(const char* text);
+// The first number of the text before a comma (its last three digits;
+// fatal past 255), or default_value when that field holds none.
 std::uint8_t Get_Value(const char* text, std::uint8_t default_value);
 std::uint8_t Get_Palette(const char* text, std::uint8_t default_palette_number);
 std::uint8_t Get_Color(const char* text, std::uint8_t default_attribute);
