@@ -70,7 +70,9 @@ struct Disk_Answer {
 std::FILE* output = nullptr;
 std::vector<Step> steps;
 std::size_t next_step = 0;
-Replay_Clock replay_clock{2026, 1, 5, 9, 0};
+// The clock of a replay that sets none: Monday 5 January 2026, 09:00.
+constexpr Replay_Clock start_clock{2026, 1, 5, 9, 0};
+Replay_Clock replay_clock = start_clock;
 // Drive 0 is the current drive, 1 A:, 2 B: ... 26 Z:.
 std::array<Disk_Answer, 27> disks{};
 // The highest diskette drive named: 0 none, 1 A:, 2 B:.
@@ -585,7 +587,7 @@ void Replay_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode) 
     Close_Output();
     steps.clear();
     next_step = 0;
-    replay_clock = {2026, 1, 5, 9, 0};
+    replay_clock = start_clock;
     disks = {};
     diskette_drives = 0;
     const char* out_name = std::getenv("VX_REPLAY_OUT");
