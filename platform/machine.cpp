@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/spine.h"
 #include "platform/device.h"
 #include "platform/platform.h"
 #include "platform/record.h"

@@ -24,6 +24,12 @@ struct Process_End {
     int code;
 };
 [[noreturn]] void Platform_Exit(int code);
+
+// Exit codes of the program, named for what the launcher does on each.
+constexpr std::uint8_t exit_run_batch = 0;           // run the hand-off batch file, start again
+constexpr std::uint8_t exit_stop = 1;                // the user left, or a fatal error: stop
+constexpr std::uint8_t exit_run_batch_and_stop = 2;  // run the hand-off batch file, then stop
+constexpr std::uint8_t exit_restart = 3;             // start again cold, with a fresh t
 // Leaves the terminal as it was found, drops files left half written, and
 // gives the exit code back for main to return.
 int Platform_Finish(int code);

@@ -23,7 +23,6 @@
 #include <cwchar>
 #include <string>
 
-#include "core/spine.h"
 #include "platform/device.h"
 #include "platform/terminal/frame.h"
 #include "platform/terminal/keys.h"
