@@ -67,6 +67,9 @@ Code_Page Machine_Code_Page();
 const std::uint16_t* Machine_Cells();
 // Cursor as the program left it: position, and whether the shape shows it.
 void Machine_Cursor(std::uint8_t* column, std::uint8_t* row, bool* shown);
+// The cell of the selected item as the program last handed it; false when
+// there is none.
+bool Machine_Item_Cell(std::uint8_t* column, std::uint8_t* row);
 // The terminal now has this size, each at most 255; the machine takes it
 // when the program next waits (a 0 in either stands for a size nobody
 // knows: the standard 80 x 25). The cells that both sizes share keep what

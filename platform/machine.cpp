@@ -50,6 +50,10 @@ std::uint8_t cursor_row = 0;
 std::uint8_t cursor_shape_top = 6;
 std::uint8_t cursor_shape_bottom = 7;
 
+bool item_cell_known = false;
+std::uint8_t item_cell_column = 0;
+std::uint8_t item_cell_row = 0;
+
 std::uint8_t console_column = 0;
 std::uint8_t console_row = 0;
 
@@ -355,6 +359,7 @@ void Machine_Start(Code_Page page, const Device* chosen) {
     cursor_column = cursor_row = 0;
     cursor_shape_top = 6;
     cursor_shape_bottom = 7;
+    item_cell_known = false;
     console_column = console_row = 0;
     resize_waiting = screen_resized = false;
     error_output.clear();
@@ -447,6 +452,14 @@ void Platform_Set_Cursor_Position(std::uint8_t column, std::uint8_t row) {
     cursor_column = column;
     cursor_row = row;
 }
+
+void Platform_Set_Item_Cell(std::uint8_t column, std::uint8_t row) {
+    item_cell_known = true;
+    item_cell_column = column;
+    item_cell_row = row;
+}
+
+void Platform_Clear_Item_Cell() { item_cell_known = false; }
 
 void Platform_Write_Cell(std::uint8_t column, std::uint8_t row, std::uint16_t cell) {
     if (column < columns && row < rows) cells[static_cast<std::size_t>(row) * columns + column] = cell;
@@ -1201,6 +1214,13 @@ void Machine_Cursor(std::uint8_t* column, std::uint8_t* row, bool* shown) {
     *column = cursor_column;
     *row = cursor_row;
     *shown = cursor_shape_top <= cursor_shape_bottom && !(cursor_shape_top & 0x20);
+}
+
+bool Machine_Item_Cell(std::uint8_t* column, std::uint8_t* row) {
+    if (!item_cell_known) return false;
+    *column = item_cell_column;
+    *row = item_cell_row;
+    return true;
 }
 
 const std::string& Machine_Error_Output() { return error_output; }

@@ -62,6 +62,12 @@ void Platform_Get_Cursor_Shape(std::uint8_t* top, std::uint8_t* bottom);
 void Platform_Set_Cursor_Shape(std::uint8_t top, std::uint8_t bottom, std::uint8_t mode);
 // Video service 02h, page 0: move the cursor.
 void Platform_Set_Cursor_Position(std::uint8_t column, std::uint8_t row);
+// Where the selection stands: the first cell inside the frame on the row of
+// the top window's current item, or none when no menu window with an item
+// is on top. A device may rest the host's cursor there for screen readers
+// while the program's own cursor is hidden.
+void Platform_Set_Item_Cell(std::uint8_t column, std::uint8_t row);
+void Platform_Clear_Item_Cell();
 
 // Text video memory: one 16-bit word per cell, attribute * 256 + character.
 // Cells outside the screen are dropped on write and read as 0.

@@ -41,6 +41,11 @@ bool Menu_Fits(const Menu* menu);
 void Size_Shadow_Buffer();
 void Display_Menu(Item* chosen);
 void Select(Item* item);
+// Hands the machine the cell where the selection stands (the first inside
+// the frame on the row of the top window's current item), or none when the
+// top window is no menu with an item. Select and every change of the stack
+// hand it; so does whatever else sets the top window's item.
+void Hand_Item_Cell();
 void Display_Shadow();
 void Remove_Shadow();
 std::uint8_t Old_Window(std::uint8_t column, std::uint8_t row);
