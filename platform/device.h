@@ -86,8 +86,8 @@ void Machine_Mouse_Cell(std::uint8_t column, std::uint8_t row, std::uint8_t butt
 // looked up when the network client is first used.
 void Machine_Use_Local_Login();
 // The network connections (the first is the default); devices fill them.
-extern std::vector<Net_Connection> machine_connections;  // platform/machine.cpp
-extern bool machine_logged_out;                           // platform/machine.cpp
+extern std::vector<Net_Connection> machine_connections;  // platform/network.cpp
+extern bool machine_logged_out;                           // platform/network.cpp
 // The host's text is UTF-8 (the locale's character set): environment
 // values, names and the files written are converted. Set before the start.
 extern bool machine_host_utf8;  // platform/machine.cpp
