@@ -18,10 +18,48 @@
 #include "platform/machine_state.h"
 #include "platform/platform.h"
 
-// Every file open now, so that the end of the process closes them all.
-std::vector<Dos_File*> open_files;
+// A line of a file of host text that holds characters beyond ASCII.
+struct Differing_Line {
+    std::size_t start;
+    std::uint8_t kind;
+};
+
+struct Dos_File {
+    std::FILE* stream = nullptr;  // files being written
+    bool writing() const { return stream != nullptr; }
+    std::string name;
+    std::string temp_name;
+    bool failed = false;   // a write did not reach the file
+    bool as_host = false;  // the bytes written are host text already
+
+    // A file being read that holds more than ASCII is held whole: its
+    // program text (up to the first Ctrl-Z; its CRs are dropped as it is
+    // read) and, for a file of host text, the host's bytes beside it, with
+    // what each line of the two has in common.
+    std::string text;
+    std::string host;
+    std::vector<Differing_Line> differing_lines;  // by where they start in host
+    std::size_t next_differing = 0;
+    std::size_t at = 0;
+    std::size_t host_at = 0;
+    bool lines_in_step = true;  // host_at is where the line at `at` begins
+    bool holds_end_mark = false;
+    // While a file holds ASCII alone, `text` is a window of it that is
+    // read on as its lines are taken: the descriptor, how many more bytes
+    // the size limit lets come, and where the window stands in the file.
+    int fd = -1;
+    std::size_t stream_left = 0;
+    std::size_t window_start = 0;
+    // A line with a CR inside it, without its CRs.
+    std::string scratch;
+    std::string host_scratch;
+    std::uint64_t identity = 0;
+};
 
 namespace {
+
+// Every file open now, so that the end of the process closes them all.
+std::vector<Dos_File*> open_files;
 
 // Files being written under a temporary name; dropped if the process ends
 // before they are closed. Kept in fixed storage so that a signal handler
@@ -34,9 +72,9 @@ Dos_File* Opened(Dos_File* file) {
     return file;
 }
 
-}  // namespace
-
 void Closed(Dos_File* file) { open_files.erase(std::remove(open_files.begin(), open_files.end(), file), open_files.end()); }
+
+}  // namespace
 
 void Remember_Created(const std::string& temp_name) {
     for (auto& slot : created_names)
@@ -57,6 +95,19 @@ void Machine_Drop_Created_Files() {
             unlink(slot);
             slot[0] = 0;
         }
+}
+
+void Drop_Files_Being_Written() {
+    // A file still being written is dropped: it never appears.
+    std::vector<Dos_File*> writing;
+    for (Dos_File* file : open_files)
+        if (file->writing()) writing.push_back(file);
+    for (Dos_File* file : writing) {
+        Closed(file);
+        std::fclose(file->stream);
+        delete file;
+    }
+    Machine_Drop_Created_Files();
 }
 
 namespace {

@@ -181,16 +181,7 @@ int Platform_Finish(int code) {
         device->close();
         device_open = false;
     }
-    // A file still being written is dropped: it never appears.
-    std::vector<Dos_File*> writing;
-    for (Dos_File* file : open_files)
-        if (file->writing()) writing.push_back(file);
-    for (Dos_File* file : writing) {
-        Closed(file);
-        std::fclose(file->stream);
-        delete file;
-    }
-    Machine_Drop_Created_Files();
+    Drop_Files_Being_Written();
     error_output += refusal_notes;
     refusal_notes.clear();
     if (!error_output.empty()) {
