@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-struct stat;
-
 #include "platform/platform.h"
 
 // One network connection of the workstation.
@@ -91,33 +89,3 @@ extern bool machine_logged_out;                           // platform/network.cp
 // The host's text is UTF-8 (the locale's character set): environment
 // values, names and the files written are converted. Set before the start.
 extern bool machine_host_utf8;  // platform/machine.cpp
-
-// POSIX services shared by the devices (platform/posix.cpp).
-bool Posix_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes);
-std::uint8_t Posix_Equipment_Byte();
-void Posix_Clock(Clock_Reading* now);
-// The local login as the workstation's one connection (VXNET=none: none).
-void Posix_Connections(std::vector<Net_Connection>* connections);
-// Opens a regular file for reading (blocking, as usual) and fills in its
-// status; -1 when it does not open or is anything else, such as a FIFO or
-// a device, which would block the opening or never end.
-int Posix_Open_Regular(const char* name, struct stat* info);
-
-// Code pages (platform/codepage.cpp).
-char32_t Code_Page_Glyph(Code_Page code_page, std::uint8_t byte);
-// The byte of a Unicode character in a code page, or -1 when it has none.
-// Characters DOS folded onto a look-alike (beta onto sharp s) give its
-// byte. The answer is never 00h-1Fh, 7Fh or FFh: to the program these are
-// line ends, the end of a file, Escape and Enter, not text.
-int Code_Page_Byte(Code_Page code_page, char32_t glyph);
-// UTF-8 of a code-page byte's glyph; returns the number of bytes (1 to 4).
-int Code_Page_Utf8(Code_Page code_page, std::uint8_t byte, char* out);
-// UTF-8 of a character (1 to 4 bytes into out).
-int Utf8_Encode(char32_t character, char* out);
-// The character at the start of text: the number of bytes it takes, or 0
-// when they are no well-formed UTF-8 (overlong forms and surrogates
-// included).
-int Utf8_Decode(const char* text, std::size_t count, char32_t* character);
-// A host character as program text: its byte, or '?' when the code page
-// lacks it; lost is set when the byte does not give the character back.
-int Host_Character_Byte(Code_Page code_page, char32_t character, bool* lost);

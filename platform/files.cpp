@@ -14,9 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/device.h"
 #include "platform/machine_state.h"
 #include "platform/platform.h"
+#include "platform/posix.h"
 
 // A line of a file of host text that holds characters beyond ASCII.
 struct Differing_Line {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/device.h"
 #include "platform/machine_state.h"
 #include "platform/platform.h"

@@ -9,6 +9,7 @@
 #include "platform/device.h"
 #include "platform/machine_state.h"
 #include "platform/platform.h"
+#include "platform/posix.h"
 
 std::vector<Net_Connection> machine_connections;
 bool machine_logged_out = false;

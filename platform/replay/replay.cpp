@@ -15,8 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/device.h"
 #include "platform/platform.h"
+#include "platform/posix.h"
 #include "platform/replay/replay.h"
 
 namespace {

@@ -23,7 +23,9 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/codepage.h"
 #include "platform/device.h"
+#include "platform/posix.h"
 #include "platform/terminal/frame.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/render.h"
