@@ -86,6 +86,9 @@ void Machine_Use_Local_Login();
 // The network connections (the first is the default); devices fill them.
 extern std::vector<Net_Connection> machine_connections;  // platform/network.cpp
 extern bool machine_logged_out;                           // platform/network.cpp
+// The host's name of the file that t names now, as the environment block
+// holds it (empty when there is none).
+std::string Machine_T_Host_Name();
 // The host's text is UTF-8 (the locale's character set): environment
 // values, names and the files written are converted. Set before the start.
 extern bool machine_host_utf8;  // platform/machine.cpp

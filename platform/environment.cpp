@@ -110,14 +110,6 @@ std::string Host_Form(const char* text, std::size_t count) {
     return host;
 }
 
-// The host name of the file that t names now.
-std::string T_Host_Name() {
-    for (const char* entry = environment_block.data(); *entry; entry += std::strlen(entry) + 1)
-        if ((entry[0] == 't' || entry[0] == 'T') && entry[1] == '=')
-            return Host_Entry(entry) ? std::string(entry + 2) : Host_Form(entry + 2, std::strlen(entry + 2));
-    return "";
-}
-
 std::string Directory_Of(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -134,7 +126,7 @@ bool Same_Directory(const std::string& a, const std::string& b) {
 // beside it renamed over it, so that a link in its place is replaced, never
 // followed, and a reader sees the old content or the new.
 void Replace_Beside_T(const std::string& path, const std::string& content) {
-    std::string t_name = T_Host_Name();
+    std::string t_name = Machine_T_Host_Name();
     if (t_name.empty() || !Same_Directory(path, t_name)) return;
     std::string pattern = path + ".XXXXXX";
     int fd = mkstemp(pattern.data());
@@ -147,6 +139,12 @@ void Replace_Beside_T(const std::string& path, const std::string& content) {
 }
 
 }  // namespace
+
+std::string Machine_T_Host_Name() {
+    const char* entry = Platform_T_Entry();
+    if (!entry || entry[1] != '=') return "";
+    return Host_Entry(entry) ? std::string(entry + 2) : Host_Form(entry + 2, std::strlen(entry + 2));
+}
 
 char* Platform_Environment_Block() {
     if (environment_block.empty()) Build_Environment_Block();
@@ -161,6 +159,12 @@ void Platform_Environment_Write_Back(const char* entry) {
     written_back += Host_Entry(entry) ? std::string(entry) : Host_Form(entry, std::strlen(entry));
     written_back += '\n';
     Replace_Beside_T(path, written_back);
+}
+
+char* Platform_T_Entry() {
+    for (char* entry = Platform_Environment_Block(); *entry; entry += std::strlen(entry) + 1)
+        if ((entry[0] == 't' || entry[0] == 'T') && (entry[1] == '=' || entry[1] == 0)) return entry;
+    return nullptr;
 }
 
 bool Platform_Host_Text(const char* text, char* host, std::size_t room) {

@@ -90,10 +90,10 @@ std::uint16_t NWGetConnectionInformation(std::uint16_t connection_handle, std::u
                                          std::uint8_t* login_time) {
     const Net_Connection* connection = Connection(connection_handle);
     if (!connection || connection_number != connection_handle) return nw_invalid_connection;
-    std::snprintf(object_name, 48, "%s", Program_Name(connection->user).c_str());
-    if (object_type) *object_type = 0x0100;
+    std::snprintf(object_name, nw_object_name_room, "%s", Program_Name(connection->user).c_str());
+    if (object_type) *object_type = nw_user_object;
     if (object_id) *object_id = connection_handle;
-    if (login_time) std::memset(login_time, 0, 7);
+    if (login_time) std::memset(login_time, 0, nw_login_time_room);
     return 0;
 }
 
@@ -101,7 +101,8 @@ std::uint16_t NWIsObjectInSet(std::uint16_t connection_handle, const char* objec
                               const char* property_name, const char* member_name, std::uint16_t member_type) {
     const Net_Connection* connection = Connection(connection_handle);
     if (!connection || !object_name || !property_name || !member_name) return nw_invalid_connection;
-    if (object_type != 0x0100 || member_type != 0x0200 || std::strcmp(property_name, "GROUPS_I'M_IN") != 0)
+    if (object_type != nw_user_object || member_type != nw_group_object ||
+        std::strcmp(property_name, nw_groups_property) != 0)
         return nw_no_such_member;
     if (!Same_Letters(Program_Name(connection->user), object_name)) return nw_no_such_member;
     for (const std::string& group : connection->groups)

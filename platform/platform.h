@@ -128,6 +128,9 @@ char* Platform_Environment_Block();
 // After an in-place rewrite: hands the entry (NAME=value) back to the
 // launcher so that it and every later start see the change.
 void Platform_Environment_Write_Back(const char* entry);
+// The entry of t in the block (the entry named t, in either case), or null
+// when the block holds none.
+char* Platform_T_Entry();
 
 // ---------------------------------------------------------------- files
 
@@ -222,6 +225,16 @@ void Platform_Network_Logout();
 
 // The five calls of the network client library and its initialisation.
 // Each returns a completion code, 0 for success.
+
+// The bindery's object types, the property that lists a user's groups, and
+// the room the calls fill: an object's name with its terminator, the login
+// time (year, month, day, hour, minute, second, day of week).
+constexpr std::uint16_t nw_user_object = 0x0100;
+constexpr std::uint16_t nw_group_object = 0x0200;
+constexpr char nw_groups_property[] = "GROUPS_I'M_IN";
+constexpr std::size_t nw_object_name_room = 48;
+constexpr std::size_t nw_login_time_room = 7;
+
 std::uint16_t NWCallsInit(void* reserved1, void* reserved2);
 std::uint16_t NWGetDefaultConnectionID(std::uint16_t* connection_handle);
 std::uint16_t NWGetConnectionHandle(const char* server_name, std::uint16_t reserved,
