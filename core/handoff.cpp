@@ -17,7 +17,6 @@
 #include "script/reader.h"
 #include "script/tree.h"
 
-char* env_start = nullptr;
 const char batch_header[] = "@REM   Temporary file for Vorlix :";
 
 namespace {

@@ -16,6 +16,9 @@ constexpr int variable_slots = 9;
 // ---- globals owned by exec/variables.cpp
 extern Variable vars[variable_slots + 1];  // one spare slot: the tenth is fatal
 extern std::uint8_t var_number;
+// The first byte of the environment block that every environment look-up
+// searches; Set_Up_Enviroment (core/handoff.h) sets it.
+extern char* env_start;
 
 // destination: 140 bytes; always terminated.
 void Transcribe_String(const char* source, char* destination);
