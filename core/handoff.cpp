@@ -17,7 +17,6 @@
 #include "script/reader.h"
 #include "script/tree.h"
 
-char* env_start = nullptr;
 namespace {
 
 // The first line's text before the window path.
@@ -33,16 +32,6 @@ constexpr std::uint8_t code_last_special = chosen_via_special_item + special_slo
 constexpr char item_entry[] = "VXITEM=";
 // The window path writes each code plus this, so that it reads as letters.
 constexpr std::uint8_t path_letter_offset = 64;
-
-// The entry of t in the block, or null when the block holds none.
-char* Find_T_Entry(char* block) {
-    char* entry = block;
-    for (;;) {
-        if (Fcompare("%t%", entry)) return entry;
-        entry += std::strlen(entry) + 1;
-        if (*entry == 0) return nullptr;
-    }
-}
 
 // Skips the first line of the hand-off batch file up to the window path.
 void Skip_To_Window_Path(Dos_File* file) {
@@ -103,7 +92,7 @@ void Reopen_Recorded_Windows(Dos_File* file) {
 
 void Set_Up_Enviroment() {
     env_start = Platform_Environment_Block();
-    char* entry = Find_T_Entry(env_start);
+    char* entry = Platform_T_Entry();
     if (!entry) Critical_Error(message_bad_t_variable);
     char* equals = std::strchr(entry, '=');
     if (!equals) Critical_Error(message_bad_t_variable);

@@ -7,10 +7,8 @@
 
 struct Dos_File;
 
-// ---- globals owned by core/handoff.cpp
-extern char* env_start;  // first byte of the environment block
-
-// Finds t, decides first start or re-entry, rewrites the extension to BAT
+// Finds t (setting env_start, exec/variables.h), decides first start or
+// re-entry, rewrites the extension to BAT
 // on a first start (and hands the change back to the launcher); fatal 6.
 void Set_Up_Enviroment();
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/spine.h"
 #include "platform/platform.h"
+#include "screen/video.h"
 #include "script/tree.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "core/messages.h"
-#include "core/spine.h"
 #include "platform/device.h"
+#include "platform/platform.h"
 #include "script/tree.h"
 #include "tests/support/fixture.h"
 

@@ -1,5 +1,5 @@
-// The start-up order, the main loop with its dispatch over event types and
-// its run step, and the screen restored before every end of the process.
+// The start-up order, and the main loop with its dispatch over event types
+// and its run step.
 #include "core/spine.h"
 
 #include "core/handoff.h"
@@ -18,17 +18,6 @@
 #include "script/tree.h"
 
 namespace {
-
-// Blanks on light grey over the whole screen the machine has, whatever the
-// video set-up found (the first clear comes before it).
-void Clear_Text_Screen() {
-    std::uint8_t columns = Platform_Bios_Columns();
-    std::uint8_t last_row = Platform_Bios_Rows();
-    for (int row = 0; row <= last_row; ++row)
-        for (int column = 0; column < columns; ++column)
-            Platform_Write_Cell(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), 0x0720);
-    Platform_Set_Cursor_Position(0, 0);
-}
 
 // The top window drawn active with current_item under the bar.
 void Activate_Top_Window() {
@@ -80,13 +69,6 @@ void Vorlix_Main(int argc, char** argv) {
     Parse(argv[1]);
     Set_Up_Screen();
     Main_Loop();
-}
-
-void Clean_Up() {
-    Clear_Text_Screen();
-    Put_Cursor(0, 0);
-    Show_Cursor();
-    Hide_Mouse();
 }
 
 void Break_Off() {

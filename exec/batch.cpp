@@ -16,12 +16,12 @@
 
 #include "core/handoff.h"
 #include "core/messages.h"
-#include "core/spine.h"
 #include "exec/conditionals.h"
 #include "exec/interpreter.h"
 #include "exec/shell_text.h"
 #include "exec/variables.h"
 #include "platform/platform.h"
+#include "screen/video.h"
 #include "screen/windows.h"
 #include "script/reader.h"
 #include "script/tree.h"

@@ -3,7 +3,6 @@
 // everything after it, to the batch emission.
 #include "exec/interpreter.h"
 
-#include "core/spine.h"
 #include "core/messages.h"
 #include "exec/batch.h"
 #include "exec/conditionals.h"
@@ -13,6 +12,7 @@
 #include "input/events.h"
 #include "platform/platform.h"
 #include "screen/background.h"
+#include "screen/video.h"
 #include "screen/windows.h"
 #include "script/loader.h"
 #include "script/reader.h"

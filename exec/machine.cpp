@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "core/messages.h"
-#include "core/spine.h"
 #include "exec/prompts.h"
 #include "exec/variables.h"
 #include "input/events.h"

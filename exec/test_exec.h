@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "core/handoff.h"
-#include "core/spine.h"
 #include "exec/interpreter.h"
 #include "exec/variables.h"
 #include "input/events.h"
 #include "input/test_input.h"
+#include "platform/platform.h"
 #include "screen/background.h"
 #include "screen/video.h"
 #include "screen/windows.h"

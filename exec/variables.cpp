@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/handoff.h"
 #include "core/messages.h"
 #include "platform/platform.h"
 #include "script/reader.h"
 
 Variable vars[variable_slots + 1];
 std::uint8_t var_number = 0;
+char* env_start = nullptr;
 
 namespace {
 

@@ -18,6 +18,9 @@ constexpr char not_found_mark = static_cast<char>(0xFF);
 // ---- globals owned by exec/variables.cpp
 extern Variable vars[variable_slots + 1];  // one spare slot: the tenth is fatal
 extern std::uint8_t var_number;
+// The first byte of the environment block that every environment look-up
+// searches; Set_Up_Enviroment (core/handoff.h) sets it.
+extern char* env_start;
 
 // The room of a line with its references replaced, the NUL included; the
 // work buffers of the commands that take such lines have the same room.

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/handoff.h"
 #include "exec/variables.h"
 #include "tests/support/fixture.h"
 

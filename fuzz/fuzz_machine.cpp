@@ -11,8 +11,8 @@
 #include <iterator>
 #include <vector>
 
-#include "core/spine.h"
 #include "platform/device.h"
+#include "platform/platform.h"
 #include "script/loader.h"
 #include "script/tree.h"
 #include "tests/support/fake_device.h"

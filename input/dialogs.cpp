@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/messages.h"
-#include "core/spine.h"
 #include "exec/variables.h"
 #include "input/events.h"
 #include "input/navigation.h"

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/messages.h"
-#include "core/spine.h"
 #include "input/events.h"
 #include "input/test_input.h"
 #include "platform/device.h"
+#include "platform/platform.h"
 #include "screen/background.h"
 #include "screen/video.h"
 #include "screen/windows.h"

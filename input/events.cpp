@@ -102,6 +102,7 @@ void Map_Character(std::uint8_t character) {
 void Choose(Item* item) {
     current_item = item;
     if (win_index < window_slots) Win[win_index].item = item;
+    Hand_Item_Cell();
     event.type = event_run_item;
 }
 

@@ -9,14 +9,9 @@
 
 namespace {
 
-constexpr std::uint16_t user_object = 0x0100;
-constexpr std::uint16_t group_object = 0x0200;
-constexpr char group_set[] = "GROUPS_I'M_IN";
-constexpr std::size_t object_name_room = 48;
-
 struct Login {
     std::uint16_t connection;
-    char object_name[object_name_room];
+    char object_name[nw_object_name_room];
     const char* name;  // the user or group name of the argument
 };
 
@@ -44,11 +39,11 @@ bool Find_Login(char* argument, Login* login) {
     if (NWGetConnectionNumber(connection, &number) != 0) return false;
     std::uint16_t object_type = 0;
     std::uint32_t object_id = 0;
-    std::uint8_t login_time[7];
+    std::uint8_t login_time[nw_login_time_room];
     if (NWGetConnectionInformation(connection, number, login->object_name, &object_type, &object_id,
                                    login_time) != 0)
         return false;
-    login->object_name[object_name_room - 1] = 0;
+    login->object_name[nw_object_name_room - 1] = 0;
     login->connection = connection;
     return true;
 }
@@ -64,7 +59,7 @@ std::uint16_t UserName(char* argument) {
 std::uint16_t IsMember(char* argument) {
     Login login{};
     if (!Find_Login(argument, &login)) return 0;
-    std::uint16_t code = NWIsObjectInSet(login.connection, login.object_name, user_object, group_set,
-                                         login.name, group_object);
+    std::uint16_t code = NWIsObjectInSet(login.connection, login.object_name, nw_user_object, nw_groups_property,
+                                         login.name, nw_group_object);
     return code == 0 ? 1 : 0;
 }

@@ -2,11 +2,11 @@
 // Bytes 01h-1Fh and 7Fh are the graphic glyphs a PC screen shows; 00h is
 // shown as a blank. Code page 865 and Kamenický are code page 437 with a
 // few bytes of their own.
+#include "platform/codepage.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
-
-#include "platform/device.h"
 
 namespace {
 

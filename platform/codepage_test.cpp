@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/device.h"
+#include "platform/codepage.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-struct stat;
-
 #include "platform/platform.h"
 
 // One network connection of the workstation.
@@ -67,6 +65,9 @@ Code_Page Machine_Code_Page();
 const std::uint16_t* Machine_Cells();
 // Cursor as the program left it: position, and whether the shape shows it.
 void Machine_Cursor(std::uint8_t* column, std::uint8_t* row, bool* shown);
+// The cell of the selected item as the program last handed it; false when
+// there is none.
+bool Machine_Item_Cell(std::uint8_t* column, std::uint8_t* row);
 // The terminal now has this size, each at most 255; the machine takes it
 // when the program next waits (a 0 in either stands for a size nobody
 // knows: the standard 80 x 25). The cells that both sizes share keep what
@@ -83,44 +84,11 @@ void Machine_Mouse_Cell(std::uint8_t column, std::uint8_t row, std::uint8_t butt
 // looked up when the network client is first used.
 void Machine_Use_Local_Login();
 // The network connections (the first is the default); devices fill them.
-extern std::vector<Net_Connection> machine_connections;  // platform/machine.cpp
-extern bool machine_logged_out;                           // platform/machine.cpp
+extern std::vector<Net_Connection> machine_connections;  // platform/network.cpp
+extern bool machine_logged_out;                           // platform/network.cpp
+// The host's name of the file that t names now, as the environment block
+// holds it (empty when there is none).
+std::string Machine_T_Host_Name();
 // The host's text is UTF-8 (the locale's character set): environment
 // values, names and the files written are converted. Set before the start.
 extern bool machine_host_utf8;  // platform/machine.cpp
-
-// POSIX services shared by the devices (platform/posix.cpp).
-bool Posix_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes);
-std::uint8_t Posix_Equipment_Byte();
-void Posix_Clock(Clock_Reading* now);
-// The local login as the workstation's one connection (VXNET=none: none).
-void Posix_Connections(std::vector<Net_Connection>* connections);
-// Opens a regular file for reading (blocking, as usual) and fills in its
-// status; -1 when it does not open or is anything else, such as a FIFO or
-// a device, which would block the opening or never end.
-int Posix_Open_Regular(const char* name, struct stat* info);
-
-// Code pages (platform/codepage.cpp).
-char32_t Code_Page_Glyph(Code_Page code_page, std::uint8_t byte);
-// The byte of a Unicode character in a code page, or -1 when it has none.
-// Characters DOS folded onto a look-alike (beta onto sharp s) give its
-// byte. The answer is never 00h-1Fh, 7Fh or FFh: to the program these are
-// line ends, the end of a file, Escape and Enter, not text.
-int Code_Page_Byte(Code_Page code_page, char32_t glyph);
-// UTF-8 of a code-page byte's glyph; returns the number of bytes (1 to 4).
-int Code_Page_Utf8(Code_Page code_page, std::uint8_t byte, char* out);
-// UTF-8 of a character (1 to 4 bytes into out).
-int Utf8_Encode(char32_t character, char* out);
-// The character at the start of text: the number of bytes it takes, or 0
-// when they are no well-formed UTF-8 (overlong forms and surrogates
-// included).
-int Utf8_Decode(const char* text, std::size_t count, char32_t* character);
-// The same read for text that may still be arriving: DONE with *used the
-// character's length; CUT when the text ends inside a sequence that may
-// yet be well-formed; BAD when it cannot be. On CUT and BAD, *used is how
-// many bytes can be dropped.
-enum class Utf8_Read : std::uint8_t { DONE, CUT, BAD };
-Utf8_Read Utf8_Read_Character(const char* text, std::size_t count, char32_t* character, std::size_t* used);
-// A host character as program text: its byte, or '?' when the code page
-// lacks it; lost is set when the byte does not give the character back.
-int Host_Character_Byte(Code_Page code_page, char32_t character, bool* lost);

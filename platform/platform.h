@@ -24,6 +24,12 @@ struct Process_End {
     int code;
 };
 [[noreturn]] void Platform_Exit(int code);
+
+// Exit codes of the program, named for what the launcher does on each.
+constexpr std::uint8_t exit_run_batch = 0;           // run the hand-off batch file, start again
+constexpr std::uint8_t exit_stop = 1;                // the user left, or a fatal error: stop
+constexpr std::uint8_t exit_run_batch_and_stop = 2;  // run the hand-off batch file, then stop
+constexpr std::uint8_t exit_restart = 3;             // start again cold, with a fresh t
 // Leaves the terminal as it was found, drops files left half written, and
 // gives the exit code back for main to return.
 int Platform_Finish(int code);
@@ -56,6 +62,12 @@ void Platform_Get_Cursor_Shape(std::uint8_t* top, std::uint8_t* bottom);
 void Platform_Set_Cursor_Shape(std::uint8_t top, std::uint8_t bottom, std::uint8_t mode);
 // Video service 02h, page 0: move the cursor.
 void Platform_Set_Cursor_Position(std::uint8_t column, std::uint8_t row);
+// Where the selection stands: the first cell inside the frame on the row of
+// the top window's current item, or none when no menu window with an item
+// is on top. A device may rest the host's cursor there for screen readers
+// while the program's own cursor is hidden.
+void Platform_Set_Item_Cell(std::uint8_t column, std::uint8_t row);
+void Platform_Clear_Item_Cell();
 
 // Text video memory: one 16-bit word per cell, attribute * 256 + character.
 // Cells outside the screen are dropped on write and read as 0.
@@ -116,6 +128,9 @@ char* Platform_Environment_Block();
 // After an in-place rewrite: hands the entry (NAME=value) back to the
 // launcher so that it and every later start see the change.
 void Platform_Environment_Write_Back(const char* entry);
+// The entry of t in the block (the entry named t, in either case), or null
+// when the block holds none.
+char* Platform_T_Entry();
 
 // ---------------------------------------------------------------- files
 
@@ -210,6 +225,16 @@ void Platform_Network_Logout();
 
 // The five calls of the network client library and its initialisation.
 // Each returns a completion code, 0 for success.
+
+// The bindery's object types, the property that lists a user's groups, and
+// the room the calls fill: an object's name with its terminator, the login
+// time (year, month, day, hour, minute, second, day of week).
+constexpr std::uint16_t nw_user_object = 0x0100;
+constexpr std::uint16_t nw_group_object = 0x0200;
+constexpr char nw_groups_property[] = "GROUPS_I'M_IN";
+constexpr std::size_t nw_object_name_room = 48;
+constexpr std::size_t nw_login_time_room = 7;
+
 std::uint16_t NWCallsInit(void* reserved1, void* reserved2);
 std::uint16_t NWGetDefaultConnectionID(std::uint16_t* connection_handle);
 std::uint16_t NWGetConnectionHandle(const char* server_name, std::uint16_t reserved,

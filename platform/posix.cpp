@@ -1,6 +1,8 @@
 // The parts of the machine that a POSIX host answers for itself: the clock,
 // disks as directories, diskette drives, and the local login as the
 // workstation's network connection.
+#include "platform/posix.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>

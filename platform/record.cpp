@@ -25,8 +25,6 @@
 #include "platform/platform.h"
 #include "platform/replay/replay.h"
 
-extern char** environ;
-
 namespace {
 
 // The numbers tried for FILE.N before the recorder gives up.
@@ -269,13 +267,6 @@ bool Header_Word(const std::string& word, std::string* out) {
     return true;
 }
 
-// The value of t as the program finds it: the first entry named t or T.
-const char* T_Value() {
-    for (char** entry = environ; entry && *entry; ++entry)
-        if (((*entry)[0] == 't' || (*entry)[0] == 'T') && (*entry)[1] == '=') return *entry + 2;
-    return nullptr;
-}
-
 // The first line of the hand-off file, which a re-entry reads its windows
 // from; false when there is none that a header line can carry.
 bool Hand_Off_First_Line(const char* path, std::string* line) {
@@ -305,9 +296,7 @@ void Write_Launch_Headers() {
         }
         if (kept) Append_Line(line);
     }
-    const char* t = T_Value();
-    if (!t) return;
-    std::string path = t;
+    std::string path = Machine_T_Host_Name();
     std::string name = path.substr(path.rfind('/') + 1);
     std::string quoted;
     if (name.empty() || name == "." || name == ".." || !Header_Word(name, &quoted)) return;
@@ -315,7 +304,7 @@ void Write_Launch_Headers() {
     std::size_t length = path.size();
     bool re_entry = length >= 4 && path[length - 4] == '.' && path[length - 1] == 'T';
     std::string first_line;
-    if (!re_entry || !Hand_Off_First_Line(t, &first_line)) return;
+    if (!re_entry || !Hand_Off_First_Line(path.c_str(), &first_line)) return;
     Append_Line("#! file: " + quoted + " crlf raw");
     Append_Line("#| " + first_line);
 }

@@ -283,6 +283,8 @@ TEST_F(Record_Test, AReEntryRecordsTForTheRunnerAndTheWindowPathItFound) {
     std::fputs("@REM   Temporary file for Vorlix :BJ\r\ndir\r\n", file);
     std::fclose(file);
     setenv("t", hand_off.c_str(), 1);
+    // The machine takes t into its environment block at its start.
+    Start_Fake_Machine();
     Record_Start();
     unsetenv("t");
     std::string recording = Recorded();

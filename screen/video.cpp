@@ -183,6 +183,22 @@ void Hide_Mouse() { Platform_Mouse_Hide(); }
 
 void Show_Mouse() { Platform_Mouse_Show(); }
 
+void Clear_Text_Screen() {
+    std::uint8_t columns = Platform_Bios_Columns();
+    std::uint8_t last_row = Platform_Bios_Rows();
+    for (int row = 0; row <= last_row; ++row)
+        for (int column = 0; column < columns; ++column)
+            Platform_Write_Cell(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), 0x0720);
+    Platform_Set_Cursor_Position(0, 0);
+}
+
+void Clean_Up() {
+    Clear_Text_Screen();
+    Put_Cursor(0, 0);
+    Show_Cursor();
+    Hide_Mouse();
+}
+
 void Draw(std::uint8_t column, std::uint8_t row, std::uint8_t character, std::uint8_t attribute) {
     Store_Cell(column, row, static_cast<std::uint16_t>(attribute << 8 | character));
 }

@@ -55,6 +55,12 @@ void Show_Cursor();
 void Put_Cursor(std::uint8_t column, std::uint8_t row);
 void Hide_Mouse();
 void Show_Mouse();
+// Blanks on light grey over the whole screen the machine has, whatever the
+// video set-up found (the first clear comes before it).
+void Clear_Text_Screen();
+// The screen restored before every end of the process: cleared screen,
+// cursor at 0,0 and shown, mouse pointer hidden.
+void Clean_Up();
 void Draw(std::uint8_t column, std::uint8_t row, std::uint8_t character, std::uint8_t attribute);
 std::uint8_t Read_Color(std::uint8_t column, std::uint8_t row);
 void Put_Color(std::uint8_t column, std::uint8_t row, std::uint8_t attribute);

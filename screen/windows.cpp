@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "input/events.h"
 #include "input/navigation.h"
+#include "platform/platform.h"
 #include "screen/background.h"
 #include "screen/boxes.h"
 #include "screen/video.h"
@@ -78,11 +79,15 @@ void Draw_Item_Row(std::uint8_t row, const Item* item, std::uint8_t frame, std::
     Draw(right, row, 0xBA, frame);
 }
 
+// The row of an item in a window whose frame's top row is window_top:
+// below the title and its rule.
+int Row_In_Window(int window_top, const Item* item) { return window_top + item->number + 2; }
+
 // The row of an item of the current window, or 0 when it lies outside the
 // window's item rows.
 std::uint8_t Item_Row(const Item* item) {
     if (!item) return 0;
-    int row = top + item->number + 2;
+    int row = Row_In_Window(top, item);
     if (row <= top + 2 || row >= bottom) return 0;
     return static_cast<std::uint8_t>(row);
 }
@@ -139,6 +144,7 @@ void Load_Window_Globals(std::uint8_t slot) {
     right = w.right;
     width = w.width;
     height = w.height;
+    Hand_Item_Cell();
 }
 
 void Measure_Menu(const Menu* menu, int* wide, int* tall) {
@@ -275,6 +281,21 @@ void Select(Item* item) {
     current_item = item;
     if (std::uint8_t row = Item_Row(current_item)) Paint_Row(row, bar);
     if (win_index < window_slots) Win[win_index].item = current_item;
+    Hand_Item_Cell();
+}
+
+void Hand_Item_Cell() {
+    const Window* window = win_index < window_slots ? &Win[win_index] : nullptr;
+    if (!window || !window->menu || !window->item) {
+        Platform_Clear_Item_Cell();
+        return;
+    }
+    int row = Row_In_Window(window->top, window->item);
+    if (row >= window->bottom || window->left + 1 >= window->right) {
+        Platform_Clear_Item_Cell();
+        return;
+    }
+    Platform_Set_Item_Cell(static_cast<std::uint8_t>(window->left + 1), static_cast<std::uint8_t>(row));
 }
 
 void Display_Shadow() {
@@ -306,6 +327,7 @@ void Last_Window_Globals() {
     if (win_index == empty_stack) return;
     win_index = static_cast<std::uint8_t>(win_index - 1);
     if (win_index != empty_stack) Load_Window_Globals(win_index);
+    Hand_Item_Cell();
 }
 
 void Remove_Window() {
@@ -326,6 +348,7 @@ void Reset_Windows() {
     win_index = empty_stack;
     std::free(shad_buf);
     shad_buf = nullptr;
+    Hand_Item_Cell();
 }
 
 void Fill_Top_Slot(Menu* menu, Item* item, Saved_Area* saved_area) {
@@ -339,4 +362,5 @@ void Fill_Top_Slot(Menu* menu, Item* item, Saved_Area* saved_area) {
     slot.bottom = bottom;
     slot.height = height;
     slot.saved_area = saved_area;
+    Hand_Item_Cell();
 }

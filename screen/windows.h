@@ -48,6 +48,11 @@ void Size_Shadow_Buffer();
 // else inactive behind its submenu with the chosen item marked.
 void Display_Menu(Item* chosen);
 void Select(Item* item);
+// Hands the machine the cell where the selection stands (the first inside
+// the frame on the row of the top window's current item), or none when the
+// top window is no menu with an item. Select and every change of the stack
+// hand it; so does whatever else sets the top window's item.
+void Hand_Item_Cell();
 void Display_Shadow();
 void Remove_Shadow();
 // Counts the windows to close to bring a lower window that holds the cell

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "input/events.h"
+#include "platform/device.h"
 #include "screen/background.h"
 #include "screen/boxes.h"
 #include "screen/test_screen.h"
@@ -273,6 +274,58 @@ TEST_F(Windows_Test, SelectMovesTheBarAndRecordsTheItem) {
     }
     EXPECT_EQ(Screen_Attribute(left, 12), 0x1E) << "the frame keeps its colour";
     EXPECT_EQ(Screen_Row(9) + Screen_Row(12), rows_before) << "only attributes change";
+}
+
+TEST_F(Windows_Test, TheItemCellIsTheFirstCellOfTheBar) {
+    Menu menu{};
+    Item item{};
+    item.number = 3;
+    std::uint8_t column = 0, row = 0;
+    Hand_Item_Cell();
+    EXPECT_FALSE(Machine_Item_Cell(&column, &row)) << "no window open";
+    win_index = 1;
+    Win[1] = Window{&menu, &item, nullptr, 5, 25, 20, 2, 10, 8, 10};
+    Hand_Item_Cell();
+    ASSERT_TRUE(Machine_Item_Cell(&column, &row));
+    EXPECT_EQ(column, 6);
+    EXPECT_EQ(row, 7);
+    Win[1].item = nullptr;  // a text box: no item
+    Hand_Item_Cell();
+    EXPECT_FALSE(Machine_Item_Cell(&column, &row));
+    Win[1].item = &item;
+    Win[1].bottom = 7;  // the row would be the frame
+    Hand_Item_Cell();
+    EXPECT_FALSE(Machine_Item_Cell(&column, &row));
+}
+
+TEST_F(Windows_Test, TheItemCellFollowsTheSelectionAndTheStack) {
+    Menu* main = tree.Make_Menu("Main", {"One", "Two"}, 20, 6);
+    Menu* sub = tree.Make_Menu("Sub", {"Alpha", "Beta"}, 40, 10);
+    std::uint8_t column = 0, row = 0;
+    ASSERT_TRUE(Open(main));
+    const std::uint8_t main_left = left, main_top = top;
+    ASSERT_TRUE(Machine_Item_Cell(&column, &row));
+    EXPECT_EQ(column, main_left + 1);
+    EXPECT_EQ(row, main_top + 3);
+    Select(Screen_Tree::Item_Number(main, 2));
+    ASSERT_TRUE(Machine_Item_Cell(&column, &row));
+    EXPECT_EQ(row, main_top + 4);
+    ASSERT_TRUE(Open(sub));
+    ASSERT_TRUE(Machine_Item_Cell(&column, &row));
+    EXPECT_EQ(column, left + 1) << "the submenu's first item";
+    EXPECT_EQ(row, top + 3);
+    const char* lines[] = {"Note", nullptr};
+    ASSERT_NE(Display_Text_Box(lines, 30, 8, 0), 0);
+    EXPECT_FALSE(Machine_Item_Cell(&column, &row)) << "a box on top";
+    Last_Window_Globals();
+    ASSERT_TRUE(Machine_Item_Cell(&column, &row));
+    EXPECT_EQ(row, top + 3) << "the submenu again";
+    event.type = event_close_windows;
+    event.key = 1;
+    Remove_Window();
+    ASSERT_TRUE(Machine_Item_Cell(&column, &row));
+    EXPECT_EQ(column, main_left + 1) << "back on the parent's selected item";
+    EXPECT_EQ(row, main_top + 4);
 }
 
 TEST_F(Windows_Test, ClosingASubmenuGivesEveryCellBackItsAttribute) {

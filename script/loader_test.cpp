@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/messages.h"
-#include "core/spine.h"
+#include "platform/platform.h"
 #include "screen/video.h"
 #include "script/script_fixture.h"
 

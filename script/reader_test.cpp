@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "core/spine.h"
+#include "platform/platform.h"
 #include "screen/video.h"
 #include "script/script_fixture.h"
 

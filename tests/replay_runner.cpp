@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/codepage.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/codepage.h"
 
 namespace {
 

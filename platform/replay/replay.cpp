@@ -19,8 +19,11 @@
 
 #include "platform/bios_keys.h"
 #include "platform/calendar.h"
+#include "platform/codepage.h"
 #include "platform/device.h"
 #include "platform/platform.h"
+#include "platform/posix.h"
+#include "platform/replay/replay.h"
 
 namespace {
 

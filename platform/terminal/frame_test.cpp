@@ -1,6 +1,7 @@
 // The output path against terminfo's own descriptions: the bytes of an
 // update, checked exactly where their length matters and through libvterm
 // where what the terminal shows matters.
+#include "platform/codepage.h"
 #include "platform/terminal/frame.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/bios_keys.h"
+#include "platform/codepage.h"
 #include "platform/device.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/device.h"
+#include "platform/codepage.h"
 #include "platform/terminal/terminfo.h"
 
 namespace {

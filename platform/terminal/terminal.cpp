@@ -23,14 +23,13 @@
 #include <cwchar>
 #include <string>
 
-#include "core/spine.h"
+#include "platform/codepage.h"
 #include "platform/device.h"
+#include "platform/posix.h"
 #include "platform/terminal/frame.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/render.h"
 #include "platform/terminal/terminfo.h"
-#include "screen/windows.h"
-#include "script/tree.h"
 
 namespace {
 
@@ -375,7 +374,7 @@ void Terminal_Show() {
     std::uint8_t cursor_column = 0, cursor_row = 0;
     bool visible = false;
     Machine_Cursor(&cursor_column, &cursor_row, &visible);
-    if (!visible && cursor_on_item) visible = Terminal_Item_Cursor(&cursor_column, &cursor_row);
+    if (!visible && cursor_on_item) visible = Machine_Item_Cell(&cursor_column, &cursor_row);
     Frame_Update(caps, look, Machine_Cells(), Machine_Columns(), Machine_Rows(), cursor_column, cursor_row,
                  visible, &frame, &output);
     screen_sent = 1;
@@ -602,17 +601,6 @@ int Terminal_Wait_Milliseconds(int minute_of_day, int* known_minute, int second,
     // A few milliseconds past the turn, so the clock already reads the new minute.
     int remaining = (59 - second) * 1000 + (1000 - millisecond) + 5;
     return std::max(remaining, 1);
-}
-
-bool Terminal_Item_Cursor(std::uint8_t* column, std::uint8_t* row) {
-    if (win_index >= window_slots) return false;
-    const Window& window = Win[win_index];
-    if (!window.menu || !window.item) return false;
-    int item_row = window.top + 2 + window.item->number;
-    if (item_row >= window.bottom || window.left + 1 >= window.right) return false;
-    *column = static_cast<std::uint8_t>(window.left + 1);
-    *row = static_cast<std::uint8_t>(item_row);
-    return true;
 }
 
 const Device terminal_device = {Terminal_Open,    Terminal_Show,        Terminal_Poll, Terminal_Clock,

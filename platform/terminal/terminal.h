@@ -10,8 +10,3 @@
 // last one the program saw (*known_minute, which then becomes the present
 // one), else the milliseconds until the next minute begins.
 int Terminal_Wait_Milliseconds(int minute_of_day, int* known_minute, int second, int millisecond);
-
-// With VX_CURSOR=item the terminal cursor rests on the selected item, for
-// screen readers: the first cell inside the frame on the row of the top
-// window's current item. False when no menu window with an item is open.
-bool Terminal_Item_Cursor(std::uint8_t* column, std::uint8_t* row);

@@ -29,8 +29,6 @@
 
 #include "platform/device.h"
 #include "platform/platform.h"
-#include "screen/windows.h"
-#include "script/tree.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -875,11 +873,8 @@ TEST(Terminal_Device, CursorOnTheSelectedItemForScreenReaders) {
     Pty_Terminal terminal(80, 25);
     terminal.Start({{"VX_CURSOR", "item"}}, [] {
         Machine_Start(CODE_PAGE_437, &terminal_device);
-        static Menu menu{};
-        static Item item{};
-        item.number = 2;
-        win_index = 0;
-        Win[0] = Window{&menu, &item, nullptr, 10, 30, 20, 4, 12, 8, 10};
+        // Item 2 of a window whose frame is at column 10, row 4.
+        Platform_Set_Item_Cell(11, 8);
         Draw_Test_Screen();
         Platform_Set_Cursor_Shape(16, 0, 3);
         Serve_Input();
@@ -888,26 +883,6 @@ TEST(Terminal_Device, CursorOnTheSelectedItemForScreenReaders) {
     EXPECT_TRUE(terminal.Wait_For([&] {
         return terminal.Cursor().col == 11 && terminal.Cursor().row == 8 && terminal.cursor_visible;
     })) << terminal.Cursor().col << "," << terminal.Cursor().row;
-}
-
-class Terminal_Rules : public Vorlix_Test {};
-
-TEST_F(Terminal_Rules, ItemCursorIsTheFirstCellOfTheBar) {
-    Menu menu{};
-    Item item{};
-    item.number = 3;
-    std::uint8_t column = 0, row = 0;
-    EXPECT_FALSE(Terminal_Item_Cursor(&column, &row)) << "no window open";
-    win_index = 1;
-    Win[1] = Window{&menu, &item, nullptr, 5, 25, 20, 2, 10, 8, 10};
-    ASSERT_TRUE(Terminal_Item_Cursor(&column, &row));
-    EXPECT_EQ(column, 6);
-    EXPECT_EQ(row, 7);
-    Win[1].item = nullptr;  // a text box: no item
-    EXPECT_FALSE(Terminal_Item_Cursor(&column, &row));
-    Win[1].item = &item;
-    Win[1].bottom = 7;  // the row would be the frame
-    EXPECT_FALSE(Terminal_Item_Cursor(&column, &row));
 }
 
 TEST(Terminal_Wait, BlocksUntilTheNextMinuteUnlessItIsAlreadyNew) {

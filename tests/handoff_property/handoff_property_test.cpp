@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/spine.h"
 #include "exec/test_exec.h"
+#include "platform/platform.h"
 
 namespace {
 
