@@ -54,6 +54,11 @@ bool controlling_terminal = true;
 // What puts the terminal back: built at the start, sent by the handlers.
 char restore_sequence[1024];
 std::size_t restore_length = 0;
+// What the end adds: the screen the user gets back cleared in the default
+// colours, with the cursor at the top left (after the alternate screen is
+// left, so that the normal screen is the clean one).
+char clear_sequence[64];
+std::size_t clear_length = 0;
 
 constexpr int largest_side = 255;
 constexpr int fallback_columns = 80, fallback_rows = 25;
@@ -108,17 +113,18 @@ void Write_All(const std::string& bytes) { Write_Giving_Up(bytes.data(), bytes.s
 
 // From a signal handler, or on the way out: the terminal back as it was
 // found, with writes that give up and a change of modes that waits for
-// no output.
-void Restore_Terminal_Now() {
+// no output. Every end also clears the screen; a stop leaves it.
+void Restore_Terminal_Now(bool ending) {
     if (!terminal_active) return;
     if (screen_sent) Write_Giving_Up(restore_sequence, restore_length, last_write_wait_ms);
+    if (screen_sent && ending) Write_Giving_Up(clear_sequence, clear_length, last_write_wait_ms);
     if (termios_found) tcsetattr(tty_fd, TCSANOW, &found_termios);
 }
 
 // SIGTERM, SIGHUP and the other ending signals end the program as if it
 // had been told to.
 [[noreturn]] void Leave_Handler(int signal_number) {
-    Restore_Terminal_Now();
+    Restore_Terminal_Now(true);
     terminal_active = 0;
     Machine_Drop_Created_Files();
     _exit(128 + signal_number);
@@ -127,7 +133,7 @@ void Restore_Terminal_Now() {
 // SIGSEGV, SIGABRT, SIGBUS, SIGFPE and the other crash signals: the default
 // action follows, with the terminal usable for the shell.
 void Crash_Handler(int signal_number) {
-    Restore_Terminal_Now();
+    Restore_Terminal_Now(true);
     terminal_active = 0;
     raise(signal_number);
 }
@@ -141,7 +147,7 @@ void Wake_Up() {
 
 void Stop_Handler(int) {
     int saved_errno = errno;
-    Restore_Terminal_Now();
+    Restore_Terminal_Now(false);
     struct sigaction stop {};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
@@ -331,6 +337,9 @@ void Build_Restore_Sequence() {
     restore += caps.rmkx + caps.sgr0 + caps.rmcup + caps.cnorm;
     restore_length = std::min(restore.size(), sizeof restore_sequence);
     std::memcpy(restore_sequence, restore.data(), restore_length);
+    const std::string clear = !caps.clear.empty() ? caps.clear : Terminfo_Format(caps.cup, 0, 0);
+    clear_length = std::min(clear.size(), sizeof clear_sequence);
+    std::memcpy(clear_sequence, clear.data(), clear_length);
 }
 
 // Raw mode: every byte as it comes, no echo, no signals from the
@@ -586,7 +595,7 @@ void Terminal_Clock(Clock_Reading* now) {
 void Terminal_Close() {
     if (!terminal_active) return;
     output.clear();
-    Restore_Terminal_Now();
+    Restore_Terminal_Now(true);
     terminal_active = 0;
     close(tty_fd);
     tty_fd = -1;

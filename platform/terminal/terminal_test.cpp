@@ -272,6 +272,9 @@ public:
     // Forgets what the terminal shows, as a terminal that lost its contents.
     void Blank() { vterm_screen_reset(screen, 1); }
 
+    // What the shell showed before the program started.
+    void Show_Before(const std::string& text) { vterm_input_write(vt, text.data(), text.size()); }
+
     VTermScreenCell Cell(int column, int row) const {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
@@ -326,6 +329,16 @@ public:
         EXPECT_EQ(mouse_mode, 0);
         EXPECT_TRUE(cursor_visible);
         EXPECT_TRUE(Line_Mode());
+    }
+
+    // The screen the user sees after an end: blank, the cursor at the top
+    // left (the start of what the next program writes).
+    void Expect_Cleared() const {
+        for (int row = 0; row < rows; ++row)
+            EXPECT_EQ(Row(row).find_first_not_of(' '), std::string::npos) << "row " << row << ":\n"
+                                                                          << Screen();
+        EXPECT_EQ(Cursor().row, 0);
+        EXPECT_EQ(Cursor().col, 0);
     }
 
     pid_t child = -1;
@@ -636,6 +649,7 @@ TEST(Terminal_Device, LeavesTheTerminalAsFoundOnSignals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal_number));
         Pty_Terminal terminal(80, 25);
+        terminal.Show_Before("$ vxrun menu.mnu\r\n");
         terminal.Start({}, [&] {
             Machine_Start(CODE_PAGE_437, &terminal_device);
             Dos_File* half_written = Platform_Create(file.c_str());
@@ -655,6 +669,7 @@ TEST(Terminal_Device, LeavesTheTerminalAsFoundOnSignals) {
             EXPECT_EQ(WTERMSIG(status), c.signal_number);
         }
         terminal.Expect_Restored();
+        terminal.Expect_Cleared();
         std::vector<std::string> left = Files_In(directory);
         if (c.ends_with_code) {
             EXPECT_TRUE(left.empty()) << "the half-written file is removed";
@@ -662,6 +677,22 @@ TEST(Terminal_Device, LeavesTheTerminalAsFoundOnSignals) {
         for (const std::string& name : left) unlink((std::string(directory) + "/" + name).c_str());
     }
     rmdir(directory);
+}
+
+TEST(Terminal_Device, TheEndLeavesACleanScreenWithTheCursorAtTheTopLeft) {
+    // With an alternate screen the normal one comes back cleared; without
+    // one the menu itself is cleared away.
+    for (const char* kind : {"xterm-256color", "linux", "vt100", "ansi"}) {
+        SCOPED_TRACE(kind);
+        Pty_Terminal terminal(80, 25);
+        terminal.Show_Before("Welcome to the host\r\n$ make\r\nbuild log\r\n$ vxrun");
+        terminal.Start({{"TERM", kind}});
+        ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono")) << terminal.Screen();
+        terminal.Type("q");
+        EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+        terminal.Expect_Restored();
+        terminal.Expect_Cleared();
+    }
 }
 
 // The program as a shell runs it: a job in its own process group in the

@@ -247,4 +247,39 @@ TEST_F(Handoff_Of_An_Answer, TypedTextReachesTheCommandAsPlainText) {
     ASSERT_TRUE(Shows("Leave")) << "the menu is back";
 }
 
+using Clean_Screen = Menu_Test;
+
+TEST_F(Clean_Screen, EveryChoiceAndTheEndStartOnAClearedScreen) {
+    // The shell printed something before the launcher started: it must not
+    // show under an item's output, whether the terminal has an alternate
+    // screen (xterm) or not (the Linux console).
+    launched_through = {"sh", "-c", "printf 'login banner\\nlast output\\n'; exec \"$@\"", "sh"};
+    for (const char* kind : {"xterm-256color", "linux"}) {
+        SCOPED_TRACE(kind);
+        Launch(Write("%Main,10,5\nAsk\n printf 'Your answer: '\n read -r answer\nLeave\n #exit\n"),
+               {{"TERM", kind}});
+        ASSERT_TRUE(Shows("Leave"));
+        terminal->Type(key::enter);
+        ASSERT_TRUE(Shows("Your answer: "));
+        int column = -1, row = -1;
+        ASSERT_TRUE(terminal->Find("Your answer: ", &column, &row));
+        EXPECT_EQ(column, 0);
+        EXPECT_EQ(row, 0);
+        EXPECT_FALSE(terminal->Wait_For("banner", std::chrono::milliseconds(0))) << terminal->Screen_Text();
+        EXPECT_FALSE(terminal->Wait_For("Leave", std::chrono::milliseconds(0))) << "the menu is cleared away";
+        terminal->Type("yes\r");
+        ASSERT_TRUE(Shows("Leave"));
+        terminal->Type(key::down);
+        ASSERT_TRUE(Background_Becomes(main_left + 2, Main_Row(2), bar_background));
+        terminal->Type(key::enter);
+        EXPECT_EQ(Launcher_Exit(), 0);
+        EXPECT_TRUE(Terminal_Restored());
+        EXPECT_EQ(terminal->Screen_Text().find_first_not_of(" \n"), std::string::npos)
+            << terminal->Screen_Text();
+        EXPECT_EQ(terminal->Cursor_Column(), 0);
+        EXPECT_EQ(terminal->Cursor_Row(), 0);
+        terminal.reset();
+    }
+}
+
 }  // namespace
