@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -157,8 +158,8 @@ public:
             report_fd = channel[1];
             rlimit no_core{0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
-            for (const char* name :
-                 {"LC_ALL", "LC_CTYPE", "NO_COLOR", "VX_CURSOR", "VXNET", "VX_REPLAY", "COLUMNS", "LINES"})
+            for (const char* name : {"LC_ALL", "LC_CTYPE", "NO_COLOR", "VX_CURSOR", "VXNET", "VX_REPLAY",
+                                     "COLUMNS", "LINES", "STY", "VX_MOUSE", "ESCDELAY"})
                 unsetenv(name);
             setenv("TERM", "xterm-256color", 1);
             setenv("LANG", "C.UTF-8", 1);
@@ -488,7 +489,8 @@ TEST(Terminal_Device, KeysOfOtherTerminalsArriveAsBiosCodes) {
           {"\x1b[4~", "00 4F"},
           {"\x1b[A", "00 48"},
           {"\x1b[23~", "00 54"},
-          {"\x1b[25~", "00 56"}}},
+          {"\x1b[25~", "00 56"},
+          {"\x1b\t", "00 0F"}}},  // Shift+Tab, as its description names it
         {"screen",
          {{"\x1bOA", "00 48"},
           {"\x1b[1;5D", "00 73"},
@@ -518,6 +520,59 @@ TEST(Terminal_Device, KeysOfOtherTerminalsArriveAsBiosCodes) {
             EXPECT_EQ(terminal.Next_Report(), std::string("key ") + reported)
                 << ::testing::PrintToString(typed);
         }
+    }
+}
+
+TEST(Terminal_Device, TheWaitForTheRestOfASequenceFollowsEscdelay) {
+    const struct {
+        const char* delay;  // ESCDELAY, nullptr for none
+        std::vector<const char*> reports;
+    } cases[] = {
+        {nullptr, {"key 1B 00", "key 5B 00", "key 42 00"}},  // 25 ms: Escape, then [B typed
+        {"400", {"key 00 50"}},                              // a slow line's Down
+        {"many", {"key 1B 00", "key 5B 00", "key 42 00"}},   // not a number: the default
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay ? c.delay : "no ESCDELAY");
+        Pty_Terminal terminal(80, 25);
+        terminal.Start({{"ESCDELAY", c.delay}});
+        ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+        ASSERT_TRUE(terminal.Wait_For_Report("mouse"));
+        terminal.Type("\x1b");
+        terminal.Pump(milliseconds(80));
+        terminal.Type("[B");
+        for (const char* report : c.reports) EXPECT_EQ(terminal.Next_Report(), report);
+        terminal.Type("q");
+        EXPECT_EQ(terminal.Next_Report(), "key 71 00");
+    }
+}
+
+TEST(Terminal_Device, TheMouseIsAskedForInEveryModeAndNotInsideGnuScreen) {
+    const struct {
+        const char* sty;
+        const char* setting;  // VX_MOUSE
+        bool mouse;
+    } cases[] = {
+        {nullptr, nullptr, true},
+        {"4242.pts-1.host", nullptr, false},
+        {"4242.pts-1.host", "on", true},
+        {nullptr, "off", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("STY=") + (c.sty ? c.sty : "") +
+                     " VX_MOUSE=" + (c.setting ? c.setting : ""));
+        Pty_Terminal terminal(80, 25);
+        terminal.Start({{"STY", c.sty}, {"VX_MOUSE", c.setting}});
+        ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+        // Clicks for terminals that know no motion mode, drags, motion.
+        for (const char* mode : {"\x1b[?1000h", "\x1b[?1002h", "\x1b[?1003h", "\x1b[?1006h"})
+            EXPECT_EQ(terminal.output.find(mode) != std::string::npos, c.mouse) << mode + 1;
+        EXPECT_EQ(terminal.mouse_mode, c.mouse ? VTERM_PROP_MOUSE_MOVE : 0);
+        terminal.Type("q");
+        EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+        terminal.Expect_Restored();
+        for (const char* mode : {"\x1b[?1000l", "\x1b[?1002l", "\x1b[?1003l", "\x1b[?1006l"})
+            EXPECT_EQ(terminal.output.find(mode) != std::string::npos, c.mouse) << mode + 1;
     }
 }
 
@@ -785,13 +840,25 @@ TEST(Terminal_Device, AKindThatCannotBeUsedEndsBeforeAnythingIsDrawn) {
 
 // The program in a session of its own, as su -c starts it: no controlling
 // terminal, standard input still the terminal (or not).
-void Program_Without_Controlling_Terminal(bool input_is_terminal) {
+// another_account: the terminal cannot be opened anew, as under su USER -c
+// from root (the terminal is root's, mode 0600); without root the mode
+// alone keeps the owner out.
+void Program_Without_Controlling_Terminal(bool input_is_terminal, bool another_account = false) {
     pid_t program = fork();
     if (program == 0) {
         setsid();
         if (!input_is_terminal) {
             int null_input = open("/dev/null", O_RDONLY);
             dup2(null_input, STDIN_FILENO);
+        }
+        if (another_account) {
+            constexpr uid_t nobody = 65534;
+            if (geteuid() == 0) {
+                if (fchmod(STDIN_FILENO, 0600) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(91);
+            } else if (fchmod(STDIN_FILENO, 0) != 0) {
+                _exit(91);
+            }
+            if (open("/proc/self/fd/0", O_RDWR) >= 0) _exit(92);
         }
         int code = 0;
         try {
@@ -804,6 +871,8 @@ void Program_Without_Controlling_Terminal(bool input_is_terminal) {
     signal(SIGHUP, SIG_IGN);  // the terminal's own hang-up, for this session leader
     int status = 0;
     waitpid(program, &status, 0);
+    // The description the shell shares with the program is as it was.
+    if (another_account) Report("blocking %d", (fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) == 0 ? 1 : 0);
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
@@ -828,6 +897,42 @@ TEST(Terminal_Device, WithoutAControllingTerminalStandardInputIsTheTerminal) {
     terminal.Expect_Restored();
 }
 
+TEST(Terminal_Device, ATerminalOfAnotherAccountIsUsedThroughStandardInput) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({}, [] { Program_Without_Controlling_Terminal(true, true); });
+    ASSERT_TRUE(terminal.Wait_For_Report("start 80 25 mode 3"));
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << terminal.Screen();
+    ASSERT_TRUE(terminal.Wait_For_Report("mouse"));
+    terminal.Type("\x1b[B");
+    EXPECT_EQ(terminal.Next_Report(), "key 00 50");
+    terminal.Type("\x1b");
+    EXPECT_EQ(terminal.Next_Report(), "key 1B 00") << "a lone Escape is not held";
+    terminal.Type("q");
+    EXPECT_EQ(terminal.Next_Report(), "key 71 00");
+    EXPECT_EQ(terminal.Next_Report(), "blocking 1");
+    EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+    terminal.Expect_Restored();
+    terminal.Expect_Cleared();
+}
+
+TEST(Terminal_Device, WithoutAControllingTerminalAResizeIsSeenWithinASecond) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({}, [] { Program_Without_Controlling_Terminal(true); });
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << terminal.Screen();
+    ASSERT_TRUE(terminal.Wait_For_Report("mouse"));
+    terminal.Pump(milliseconds(100));
+    terminal.Blank();
+    terminal.Resize(90, 28);
+    EXPECT_TRUE(terminal.Wait_For([&] { return terminal.Row(3).rfind("Mono Bold Line", 0) == 0; },
+                                  milliseconds(2500)))
+        << "repainted at the new size without a key\n"
+        << terminal.Screen();
+    terminal.Type("s");
+    EXPECT_EQ(terminal.Next_Report(), "size 90 28");
+    terminal.Type("q");
+    EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+}
+
 TEST(Terminal_Device, WithoutAnyTerminalTheProgramEndsWithAReport) {
     Pty_Terminal terminal(80, 25);
     terminal.Start({{"VXNET", "none"}}, [] {
@@ -848,7 +953,8 @@ TEST(Terminal_Device, WithoutAnyTerminalTheProgramEndsWithAReport) {
         Report("status %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     });
     EXPECT_EQ(terminal.Next_Report(),
-              "report vorlix: cannot open the terminal (/dev/tty), and standard input is not a terminal");
+              "report vorlix: cannot open the terminal (/dev/tty: No such device or address), and standard "
+              "input is not a terminal");
     EXPECT_EQ(terminal.Next_Report(), "status 1");
 }
 
