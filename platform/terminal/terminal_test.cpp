@@ -619,17 +619,24 @@ TEST(Terminal_Device, MonochromeWithoutColoursOrWithNoColor) {
 }
 
 TEST(Terminal_Device, BrightForegroundsThroughBoldWithEightColours) {
-    Pty_Terminal terminal(80, 25);
-    terminal.Start({{"TERM", "xterm"}});
-    ASSERT_TRUE(terminal.Wait_For_Report("start 80 25 mode 3"));
-    ASSERT_TRUE(terminal.Wait_For_Row(2, "Bright"));
-    VTermScreenCell hello = terminal.Cell(0, 0);
-    EXPECT_TRUE(hello.attrs.bold);
-    EXPECT_EQ(Index_Of(hello.fg), 7);
-    EXPECT_EQ(Index_Of(hello.bg), 4);
-    VTermScreenCell bright = terminal.Cell(0, 2);  // yellow on light blue: brown, bold, on blue
-    EXPECT_EQ(Index_Of(bright.fg), 3);
-    EXPECT_EQ(Index_Of(bright.bg), 4);
+    // A bright background is its dark half; the Linux console shows it
+    // through blink, which it draws as a bright background.
+    for (const auto& [kind, blink] : {std::pair{"xterm", false}, std::pair{"linux", true}}) {
+        SCOPED_TRACE(kind);
+        Pty_Terminal terminal(80, 25);
+        terminal.Start({{"TERM", kind}});
+        ASSERT_TRUE(terminal.Wait_For_Report("start 80 25 mode 3"));
+        ASSERT_TRUE(terminal.Wait_For_Row(2, "Bright"));
+        VTermScreenCell hello = terminal.Cell(0, 0);
+        EXPECT_TRUE(hello.attrs.bold);
+        EXPECT_FALSE(hello.attrs.blink);
+        EXPECT_EQ(Index_Of(hello.fg), 7);
+        EXPECT_EQ(Index_Of(hello.bg), 4);
+        VTermScreenCell bright = terminal.Cell(0, 2);  // yellow on light blue: brown, bold, on blue
+        EXPECT_EQ(Index_Of(bright.fg), 3);
+        EXPECT_EQ(Index_Of(bright.bg), 4);
+        EXPECT_EQ(bool(bright.attrs.blink), blink);
+    }
 }
 
 TEST(Terminal_Device, LineDrawingAndAsciiWhereTheLocaleIsNotUtf8) {
@@ -659,6 +666,57 @@ TEST(Terminal_Device, ScreenSizeIsReadAtStartAndAResizeRepaintsAndReachesTheMach
     EXPECT_TRUE(terminal.Wait_For_Row(0, "Hello"));
     terminal.Type("s");
     EXPECT_TRUE(terminal.Wait_For_Report("size 90 28")) << "the machine takes the new size at its next wait";
+}
+
+TEST(Terminal_Device, AResizeOfOneSideAloneReachesTheMachine) {
+    const struct { int columns, rows; } sizes[] = {{90, 25}, {80, 30}, {70, 25}, {80, 20}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        Pty_Terminal terminal(80, 25);
+        terminal.Start({});
+        ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+        terminal.Blank();
+        terminal.Resize(size.columns, size.rows);
+        EXPECT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << "repainted after the resize\n"
+                                                                << terminal.Screen();
+        terminal.Type("s");
+        EXPECT_TRUE(terminal.Wait_For_Report("size " + std::to_string(size.columns) + " " +
+                                             std::to_string(size.rows)));
+    }
+}
+
+TEST(Terminal_Device, AResizeWhileTheProgramIsBusyEndsItsNextWaitAtOnce) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({}, [] {
+        Machine_Start(CODE_PAGE_437, &terminal_device);
+        Draw_Test_Screen();
+        // The wait of the event loop: the pointer, then the keyboard.
+        auto Wait_Once = [] {
+            std::uint16_t x = 0, y = 0, buttons = 0;
+            Platform_Mouse_State(&x, &y, &buttons);
+            return Platform_Key_Waiting();
+        };
+        while (!Wait_Once()) {
+        }
+        Platform_Read_Key();
+        Report("busy");
+        usleep(400 * 1000);  // working: the resize comes meanwhile
+        const auto waited = Clock::now();
+        bool resized = false;
+        for (int poll = 0; poll < 3 && !resized; ++poll) {
+            Wait_Once();
+            resized = Platform_Screen_Resized();
+        }
+        const auto spent = std::chrono::duration_cast<milliseconds>(Clock::now() - waited).count();
+        Report("resized %d %s", resized ? 1 : 0, spent < 500 ? "at once" : "late");
+        Platform_Finish(0);
+    });
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+    terminal.Type("b");
+    ASSERT_TRUE(terminal.Wait_For_Report("busy"));
+    terminal.Resize(90, 28);
+    EXPECT_EQ(terminal.Next_Report(), "resized 1 at once");
+    EXPECT_EQ(terminal.Wait_For_Exit(), 0);
 }
 
 TEST(Terminal_Device, AnIdleWaitUsesNoProcessorTime) {
