@@ -320,11 +320,14 @@ TEST_F(Terminals, TheTerminalMatrix) {
             std::string f1 = Terminfo_String(kind.term, "kf1");
             if (f1.empty()) f1 = key::f1;
             ASSERT_FALSE(down.empty());
+            auto Bar_On = [&](int item) {
+                const int row = bar_row + item - 1;
+                return kind.colours == NONE
+                           ? terminal->Wait_Until([&] { return terminal->Cell(main_left + 2, row).reverse; })
+                           : Background_Becomes(main_left + 2, row, bar_background);
+            };
             terminal->Type(down);
-            ASSERT_TRUE(
-                kind.colours == NONE
-                    ? terminal->Wait_Until([&] { return terminal->Cell(main_left + 2, bar_row + 1).reverse; })
-                    : Background_Becomes(main_left + 2, bar_row + 1, bar_background));
+            ASSERT_TRUE(Bar_On(2));
             terminal->Type(f1);
             ASSERT_TRUE(Shows("F1 pressed"));
             terminal->Type(key::enter);
@@ -342,13 +345,14 @@ TEST_F(Terminals, TheTerminalMatrix) {
             ASSERT_TRUE(terminal->Wait_Until([&] {
                 return Line(terminal->Cell(99, 0), "┐", 0xBF) && terminal->Row(29) != terminal->Row(28);
             })) << terminal->Screen_Text();
-            // The exit: a click on Third, or the keys where there is no mouse.
-            if (kind.mouse) {
+            // A typed letter: the first item it begins.
+            terminal->Type("t");
+            ASSERT_TRUE(Bar_On(3));
+            // The exit: a click on Third, or Enter where there is no mouse.
+            if (kind.mouse)
                 terminal->Mouse_Click(main_left + 4, bar_row + 2);
-            } else {
-                terminal->Type(down);
+            else
                 terminal->Type(key::enter);
-            }
             EXPECT_EQ(Launcher_Exit(), 0);
             EXPECT_TRUE(Terminal_Restored());
             EXPECT_EQ(terminal->Screen_Text().find_first_not_of(" \n"), std::string::npos)
