@@ -151,6 +151,62 @@ TEST_F(Record_Test, ARecordedSessionReplaysAsTheProgramSawIt) {
     EXPECT_NE(recording.find("\ntype aZ7 #\"\xC3\xA9\xE2\x94\x80\n"), std::string::npos) << recording;
 }
 
+// The turn of a day in February and of a year is one minute to the
+// replay, which then shows the program the same date and day of the week.
+TEST_F(Record_Test, TheTurnOfADayInFebruaryAndOfAYearIsAMinute) {
+    const struct {
+        const char* name;
+        std::uint8_t day_of_week, month, day;                 // 23:58 on this day
+        std::uint8_t next_day_of_week, next_month, next_day;  // then 0:00 of the next
+    } turns[] = {
+        {"February 29 of a leap year", 4, 2, 29, 5, 3, 1},
+        {"the last day of the year", 4, 12, 31, 5, 1, 1},
+        {"a day in February", 1, 2, 9, 2, 2, 10},
+    };
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.name);
+        Fake_Clock(23, 58, turn.day_of_week, turn.month, turn.day);
+        Fake_Key('a', 0x1E);
+        Fake_Minute();
+        Fake_Key('b', 0x30);
+        Fake_New_Day(turn.next_day_of_week, turn.next_month, turn.next_day);
+        Fake_Key('c', 0x2E);
+        Record_Start();
+        std::vector<std::string> live = Run_Program();
+        ASSERT_EQ(live.back(), "end 124");
+        const std::string recording = Recorded();
+        EXPECT_NE(recording.find("\nminute\ntype b\nminute\ntype c\n"), std::string::npos) << recording;
+        EXPECT_EQ(recording.find("minute 0"), std::string::npos) << "the clock never went back\n"
+                                                                 << recording;
+        Start_Replay();
+        EXPECT_EQ(Run_Program(), live) << recording;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(Record_Test, BothButtonsPressedAndReleasedOnOneCell) {
+    Fake_Mouse(10, 5);
+    Fake_Mouse(10, 5, 1);
+    Fake_Mouse(10, 5, 3);
+    Fake_Mouse(10, 5, 2);
+    Fake_Mouse(10, 5, 0);
+    Fake_Mouse(10, 5, 2);
+    Fake_Mouse(10, 5, 3);
+    Fake_Mouse(10, 5, 0);
+    Record_Start();
+    std::vector<std::string> live = Run_Program();
+    ASSERT_EQ(live.back(), "end 124");
+    const std::string recording = Recorded();
+    Start_Replay();
+    EXPECT_EQ(Run_Program(), live) << recording;
+    // Only a press of one button and its release on the cell are a click.
+    EXPECT_NE(recording.find("mouse 10 5 left\nmouse 10 5 both\nclick 10 5 right\n"
+                             "mouse 10 5 right\nmouse 10 5 both\nmouse 10 5\n"),
+              std::string::npos)
+        << recording;
+}
+
 TEST_F(Record_Test, KeysNoReplayLineGivesAreNotedWithoutTheirCharacter) {
     Fake_Key(0, 0x85);     // F11
     Fake_Key(0x1C, 0x2B);  // Ctrl+Backslash

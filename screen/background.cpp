@@ -21,6 +21,11 @@ std::uint8_t selected_fn = 0;
 
 namespace {
 
+// The hour and date the clock last showed: a clock moved on by whole hours
+// or days (a new time zone, a machine woken after a day) shows the same
+// minute of the hour, and is a new minute all the same.
+constexpr std::uint32_t unknown_hour = 0xFFFFFFFF;
+std::uint32_t shown_hour_of_year = unknown_hour;
 constexpr int clock_field = 33;
 constexpr std::size_t clock_text_room = 40;
 constexpr int first_function_key = 1;
@@ -203,8 +208,14 @@ void Display_Footer() {
 void Update_Time() {
     std::uint8_t hour = 0, minute = 0;
     Platform_Time_Of_Day(&hour, &minute);
-    if (minute == current_minute) return;
+    std::uint8_t day_of_week = 0, month = 1, day = 1;
+    Platform_Date(&day_of_week, &month, &day);
+    constexpr std::uint32_t days_per_month_field = 32, hours_per_day = 24;
+    const std::uint32_t hour_of_year = (month * days_per_month_field + day) * hours_per_day + hour;
+    const bool same_hour = shown_hour_of_year == unknown_hour || hour_of_year == shown_hour_of_year;
+    if (minute == current_minute && same_hour) return;
     current_minute = minute;
+    shown_hour_of_year = hour_of_year;
     char clock_text[clock_text_room] = {};
     Clock_Text(hour, minute, clock_text);
     std::uint8_t attribute = Clock_Attribute();
@@ -310,6 +321,7 @@ void Screen_Saver() {
 
 void Reset_Background() {
     current_minute = no_minute;
+    shown_hour_of_year = unknown_hour;
     clock_place = 0;
     selected_fn = 0;
 }

@@ -156,6 +156,14 @@ TEST_F(Background_Test, ClockIsRedrawnOnlyWhenTheMinuteChanges) {
     current_minute = no_minute;
     Update_Time();
     EXPECT_EQ(Clock_Field(), Right_Aligned("Monday, January 5, 9:01 am", 33));
+    // Whole hours or days later the minute of the hour is the same: still
+    // a new minute.
+    Fake_Clock(10, 1);
+    Update_Time();
+    EXPECT_EQ(Clock_Field(), Right_Aligned("Monday, January 5, 10:01 am", 33));
+    Fake_Clock(10, 1, 2, 1, 6);
+    Update_Time();
+    EXPECT_EQ(Clock_Field(), Right_Aligned("Tuesday, January 6, 10:01 am", 33));
 }
 
 TEST_F(Background_Test, TimerFiresOnTheSixthNewMinuteClockShownOrNot) {

@@ -243,6 +243,63 @@ TEST(Frame_Line_Drawing, FramesGoThroughTheLineDrawingSetAndBack) {
     EXPECT_EQ(out, "\033[H\033[0;37;40ma" + caps.smacs + "qq" + caps.rmacs + "b" + caps.civis);
 }
 
+TEST(Frame_Line_Drawing, AResetThatLeavesTheSetIsFollowedByItsSelectionAgain) {
+    // Bold line, then plain line: the change takes a reset. linux-vt's
+    // sgr0 holds rmacs in its middle, ansi's holds rmacs's font as a
+    // parameter (ESC [ 0 ; 10 m); the console's ends with it, and that part
+    // is left out of the reset, so the set stays selected there.
+    const struct {
+        const char* kind;
+        bool selected_again;
+    } cases[] = {{"linux-vt", true}, {"ansi", true}, {"linux", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Terminal_Caps caps = Caps_Of(c.kind);
+        Frame_Look look{};
+        for (int byte = 0; byte < 256; ++byte) {
+            look.glyphs[byte] = Glyph{{static_cast<char>(byte < 0x80 ? byte : '?')}, 1, false};
+            look.pens[byte] = Pen_Of_Attribute(static_cast<std::uint8_t>(byte), COLOURS_8, caps.ncv);
+        }
+        look.glyphs[0xC4] = Glyph{{'q'}, 1, true};
+        const std::uint16_t cells[2] = {0x0FC4, 0x07C4};
+        Frame_State state{};
+        Frame_Forget(&state, 80, 25);
+        std::string out;
+        Frame_Update(caps, look, cells, 2, 1, 0, 0, false, &state, &out);
+        const std::size_t first = out.find('q'), second = out.rfind('q');
+        ASSERT_NE(first, second) << ::testing::PrintToString(out);
+        const std::string between = out.substr(first + 1, second - first - 1);
+        EXPECT_EQ(between.find(caps.smacs) != std::string::npos, c.selected_again)
+            << ::testing::PrintToString(out);
+    }
+}
+
+TEST(Frame_Terminfo, TheSixteenColoursAreIndexedOnEveryKind) {
+    // Direct-colour kinds take setaf's values from 8 up as RGB: 15 would be
+    // the near-black RGB(0,0,15).
+    for (const char* kind : {"xterm-direct", "xterm-256color", "putty-256color", "rxvt-unicode-256color"}) {
+        SCOPED_TRACE(kind);
+        Terminal_Caps caps = Caps_Of(kind);
+        VTerm* vt = vterm_new(2, 40);
+        vterm_set_utf8(vt, 1);
+        VTermScreen* screen = vterm_obtain_screen(vt);
+        vterm_screen_reset(screen, 1);
+        for (int colour = 0; colour < 16; ++colour) {
+            const std::string cell = caps.foreground[colour] + caps.background[15 - colour] + "x";
+            vterm_input_write(vt, cell.data(), cell.size());
+        }
+        for (int colour = 0; colour < 16; ++colour) {
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(screen, VTermPos{0, colour}, &cell);
+            ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg)) << "colour " << colour;
+            ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.bg)) << "colour " << 15 - colour;
+            EXPECT_EQ(cell.fg.indexed.idx, colour);
+            EXPECT_EQ(cell.bg.indexed.idx, 15 - colour);
+        }
+        vterm_free(vt);
+    }
+}
+
 TEST(Frame_Terminfo, KindsFallBackThroughTheirFamily) {
     const struct {
         const char* kind;

@@ -404,7 +404,13 @@ std::size_t Decode_Escape(const std::uint8_t* bytes, std::size_t count, bool mor
 
 }  // namespace
 
-std::uint16_t Key_Code_Of(const char* key) { return Named_Key_Code(key, 0); }
+std::uint16_t Key_Code_Of(const char* key) {
+    constexpr char shift_prefix[] = "Shift+";
+    constexpr std::size_t prefix_length = sizeof shift_prefix - 1;
+    if (std::strncmp(key, shift_prefix, prefix_length) == 0)
+        return Named_Key_Code(key + prefix_length, shift_held);
+    return Named_Key_Code(key, 0);
+}
 
 bool Describe_Key(const char* key, const std::string& bytes, Described_Key* described) {
     // Only sequences: a description whose Left is Ctrl+H must not take the

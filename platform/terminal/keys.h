@@ -45,7 +45,7 @@ struct Key_Reading {
 };
 
 // The BIOS code of a key without modifiers, by its name ("Up", "Del",
-// "F1"); 0 for a name that is no key.
+// "F1"), or with Shift ("Shift+Tab"); 0 for a name that is no key.
 std::uint16_t Key_Code_Of(const char* key);
 
 // A key of the description, when its bytes start with Escape and fit;

@@ -51,6 +51,11 @@ TEST(Terminal_Render, AttributesInEachColourMode) {
         {0x04, MONOCHROME, "normal"},
         {0x08, MONOCHROME, "dim"},
         {0x00, MONOCHROME, "dim"},
+        // Black ink on a colour background stays readable, as on the
+        // monochrome adapter: only black on black is dimmed.
+        {0x10, MONOCHROME, "normal"},
+        {0x40, MONOCHROME, "normal"},
+        {0x18, MONOCHROME, "bold"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Describe(Look_Of_Attribute(c.attribute, c.mode), c.mode), c.expected)

@@ -50,14 +50,27 @@ struct termios found_termios;
 bool termios_found = false;
 // Without a controlling terminal (su -c) no SIGWINCH or SIGHUP arrives.
 bool controlling_terminal = true;
+// Whether tty_fd is a file description of the device's own (non-blocking);
+// else it is the one standard input came with, which blocks.
+bool own_description = true;
 // What puts the terminal back: built at the start, sent by the handlers.
 char restore_sequence[1024];
 std::size_t restore_length = 0;
+// What the end adds: the screen the user gets back cleared in the default
+// colours, with the cursor at the top left (after the alternate screen is
+// left, so that the normal screen is the clean one).
+char clear_sequence[64];
+std::size_t clear_length = 0;
 
 constexpr int largest_side = 255;
 constexpr int fallback_columns = 80, fallback_rows = 25;
-// How long the rest of a sequence may take after its Escape.
-constexpr long escape_wait_ms = 25;
+// How long the rest of a sequence may take after its Escape: ESCDELAY
+// (milliseconds, as the curses programs read it), else 25 ms.
+constexpr long default_escape_wait_ms = 25, longest_escape_wait_ms = 10000;
+long escape_wait_ms = default_escape_wait_ms;
+// Without a controlling terminal no SIGWINCH comes: the size is read again
+// this often while the program waits.
+constexpr int size_check_ms = 1000;
 // How long the last writes may wait for a terminal that does not read.
 constexpr int last_write_wait_ms = 100;
 // The BIOS buffer holds 15 keys; more stay here for the next poll.
@@ -72,6 +85,7 @@ char32_t locale_high_bytes[128];
 Described_Key described_keys[described_key_count];
 Colour_Mode colour_mode = COLOURS_16;
 bool cursor_on_item = false;
+bool mouse_wanted = false;
 std::string output;
 
 // Input read and not yet handed to the machine.
@@ -85,6 +99,10 @@ int known_minute = -1;
 // given for it to take more, and gives up after that.
 void Write_Giving_Up(const char* bytes, std::size_t count, int wait_ms) {
     while (count > 0 && tty_fd >= 0) {
+        if (!own_description && wait_ms >= 0) {
+            pollfd ready = {tty_fd, POLLOUT, 0};
+            if (poll(&ready, 1, wait_ms) == 0) return;
+        }
         ssize_t written = write(tty_fd, bytes, count);
         if (written > 0) {
             bytes += written;
@@ -107,17 +125,18 @@ void Write_All(const std::string& bytes) { Write_Giving_Up(bytes.data(), bytes.s
 
 // From a signal handler, or on the way out: the terminal back as it was
 // found, with writes that give up and a change of modes that waits for
-// no output.
-void Restore_Terminal_Now() {
+// no output. Every end also clears the screen; a stop leaves it.
+void Restore_Terminal_Now(bool ending) {
     if (!terminal_active) return;
     if (screen_sent) Write_Giving_Up(restore_sequence, restore_length, last_write_wait_ms);
+    if (screen_sent && ending) Write_Giving_Up(clear_sequence, clear_length, last_write_wait_ms);
     if (termios_found) tcsetattr(tty_fd, TCSANOW, &found_termios);
 }
 
 // SIGTERM, SIGHUP and the other ending signals end the program as if it
 // had been told to.
 [[noreturn]] void Leave_Handler(int signal_number) {
-    Restore_Terminal_Now();
+    Restore_Terminal_Now(true);
     terminal_active = 0;
     Machine_Drop_Created_Files();
     _exit(128 + signal_number);
@@ -126,7 +145,7 @@ void Restore_Terminal_Now() {
 // SIGSEGV, SIGABRT, SIGBUS, SIGFPE and the other crash signals: the default
 // action follows, with the terminal usable for the shell.
 void Crash_Handler(int signal_number) {
-    Restore_Terminal_Now();
+    Restore_Terminal_Now(true);
     terminal_active = 0;
     raise(signal_number);
 }
@@ -140,7 +159,7 @@ void Wake_Up() {
 
 void Stop_Handler(int) {
     int saved_errno = errno;
-    Restore_Terminal_Now();
+    Restore_Terminal_Now(false);
     struct sigaction stop {};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
@@ -211,19 +230,30 @@ void Install_Signal_Handlers() {
 }
 
 // /dev/tty, or without a controlling terminal standard input when it is
-// one, opened anew so that the description is the device's own.
+// one, opened anew so that the description is the device's own. A
+// terminal that belongs to another account (su USER -c from root) cannot
+// be opened anew: the descriptor standard input came with is used then,
+// in blocking mode, so that nothing the program inherited changes.
 void Open_Terminal() {
     constexpr int flags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
     controlling_terminal = true;
+    own_description = true;
     tty_fd = open("/dev/tty", flags);
     if (tty_fd >= 0) return;
+    const int tty_error = errno;
     controlling_terminal = false;
-    if (isatty(STDIN_FILENO)) tty_fd = open("/proc/self/fd/0", flags);
-    if (tty_fd < 0 || !isatty(tty_fd)) {
-        if (tty_fd >= 0) close(tty_fd);
-        tty_fd = -1;
-        Terminal_Fails("cannot open the terminal (/dev/tty), and standard input is not a terminal");
+    if (!isatty(STDIN_FILENO)) {
+        Terminal_Fails(std::string("cannot open the terminal (/dev/tty: ") + std::strerror(tty_error) +
+                       "), and standard input is not a terminal");
     }
+    tty_fd = open("/proc/self/fd/0", flags);
+    if (tty_fd >= 0 && isatty(tty_fd)) return;
+    if (tty_fd >= 0) close(tty_fd);
+    tty_fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    own_description = false;
+    if (tty_fd < 0)
+        Terminal_Fails(std::string("cannot open the terminal on standard input (") + std::strerror(errno) +
+                       ")");
 }
 
 // Loads the description of the kind TERM names, and returns that kind.
@@ -297,6 +327,17 @@ void Build_High_Bytes() {
     }
 }
 
+long Find_Escape_Wait() {
+    const char* delay = std::getenv("ESCDELAY");
+    if (!delay || !*delay) return default_escape_wait_ms;
+    char* end = nullptr;
+    errno = 0;
+    const long milliseconds = std::strtol(delay, &end, 10);
+    if (errno != 0 || *end != '\0' || milliseconds < 0 || milliseconds > longest_escape_wait_ms)
+        return default_escape_wait_ms;
+    return milliseconds;
+}
+
 Colour_Mode Find_Colour_Mode(const char* term) {
     const char* no_color = std::getenv("NO_COLOR");
     if ((no_color && *no_color) || caps.colours < 8) return MONOCHROME;
@@ -309,27 +350,45 @@ void Build_Pens() {
         look.pens[attribute] = Pen_Of_Attribute(static_cast<std::uint8_t>(attribute), colour_mode, caps.ncv);
 }
 
-// Mouse reporting with motion in SGR form, and xterm's Alt as Escape.
-constexpr char mouse_on[] = "\033[?1003h\033[?1006h";
-constexpr char mouse_off[] = "\033[?1003l\033[?1006l";
+// Mouse reporting in SGR form: clicks (1000, all that the Linux console
+// and PuTTY before 0.79 know), drags (1002) and motion (1003), each
+// terminal taking the last of them it knows; and xterm's Alt as Escape.
+constexpr char mouse_on[] = "\033[?1000h\033[?1002h\033[?1003h\033[?1006h";
+constexpr char mouse_off[] = "\033[?1003l\033[?1002l\033[?1000l\033[?1006l";
 constexpr char alt_escape_on[] = "\033[?1036s\033[?1036h";
 constexpr char alt_escape_back[] = "\033[?1036l\033[?1036r";
+
+// Whether the pointer is asked for. GNU screen holds a lone Escape until
+// the next byte while any mouse mode is on, and Escape is the menu's way
+// back: inside screen (STY set) the mouse stays off unless VX_MOUSE=on.
+// VX_MOUSE=off turns it off everywhere.
+bool Mouse_Wanted() {
+    if (!caps.mouse) return false;
+    const char* setting = std::getenv("VX_MOUSE");
+    if (setting && std::strcmp(setting, "on") == 0) return true;
+    if (setting && std::strcmp(setting, "off") == 0) return false;
+    const char* screen_session = std::getenv("STY");
+    return !(screen_session && *screen_session);
+}
 
 // What the program's screen starts with, and what puts the terminal back.
 std::string Start_Sequence() {
     std::string start = caps.smcup + caps.enacs + caps.smkx + caps.rmam + alt_escape_on;
-    if (caps.mouse) start += mouse_on;
+    if (mouse_wanted) start += mouse_on;
     return start;
 }
 
 void Build_Restore_Sequence() {
     std::string restore;
-    if (caps.mouse) restore += mouse_off;
+    if (mouse_wanted) restore += mouse_off;
     restore += alt_escape_back;
     if (!caps.rmam.empty()) restore += caps.smam;
     restore += caps.rmkx + caps.sgr0 + caps.rmcup + caps.cnorm;
     restore_length = std::min(restore.size(), sizeof restore_sequence);
     std::memcpy(restore_sequence, restore.data(), restore_length);
+    const std::string clear = !caps.clear.empty() ? caps.clear : Terminfo_Format(caps.cup, 0, 0);
+    clear_length = std::min(clear.size(), sizeof clear_sequence);
+    std::memcpy(clear_sequence, clear.data(), clear_length);
 }
 
 // Raw mode: every byte as it comes, no echo, no signals from the
@@ -426,6 +485,12 @@ void Answer_Signals() {
 void Read_Available() {
     bool got = false;
     while (input_count < sizeof input) {
+        if (!own_description) {
+            // A blocking descriptor is read only when it has bytes (or has
+            // hung up, which the read then says).
+            pollfd ready = {tty_fd, POLLIN, 0};
+            if (poll(&ready, 1, 0) <= 0) break;
+        }
         ssize_t count = read(tty_fd, input + input_count, sizeof input - input_count);
         if (count > 0) {
             input_count += static_cast<std::size_t>(count);
@@ -497,6 +562,8 @@ void Wait_For_Input() {
     for (;;) {
         int milliseconds = Milliseconds_To_Wait();
         if (milliseconds <= 0) return;
+        const bool checking_size = !controlling_terminal && milliseconds > size_check_ms;
+        if (checking_size) milliseconds = size_check_ms;
         if (input_count > 0)
             milliseconds = static_cast<int>(
                 std::clamp<long>(escape_wait_ms - Milliseconds_Since(last_input), 1, milliseconds));
@@ -508,7 +575,7 @@ void Wait_For_Input() {
         if (ready > 0 && (sources[0].revents & (POLLIN | POLLHUP | POLLERR))) Read_Available();
         if (ready > 0 && (sources[0].revents & POLLNVAL)) Hang_Up();
         if (Take_Input()) return;
-        if (ready == 0 && input_count == 0) return;
+        if (ready == 0 && input_count == 0 && !checking_size) return;
     }
 }
 
@@ -529,6 +596,8 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     // only then takes the terminal.
     if (controlling_terminal && tcgetpgrp(tty_fd) != getpgrp()) kill(0, SIGTTOU);
     colour_mode = Find_Colour_Mode(term);
+    escape_wait_ms = Find_Escape_Wait();
+    mouse_wanted = Mouse_Wanted();
     const bool utf8 = Locale_Is_Utf8();
     Build_Glyphs(Machine_Code_Page(), utf8);
     Build_Pens();
@@ -585,7 +654,7 @@ void Terminal_Clock(Clock_Reading* now) {
 void Terminal_Close() {
     if (!terminal_active) return;
     output.clear();
-    Restore_Terminal_Now();
+    Restore_Terminal_Now(true);
     terminal_active = 0;
     close(tty_fd);
     tty_fd = -1;

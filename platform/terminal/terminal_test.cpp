@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -155,8 +156,8 @@ public:
             report_fd = channel[1];
             rlimit no_core{0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
-            for (const char* name :
-                 {"LC_ALL", "LC_CTYPE", "NO_COLOR", "VX_CURSOR", "VXNET", "VX_REPLAY", "COLUMNS", "LINES"})
+            for (const char* name : {"LC_ALL", "LC_CTYPE", "NO_COLOR", "VX_CURSOR", "VXNET", "VX_REPLAY",
+                                     "COLUMNS", "LINES", "STY", "VX_MOUSE", "ESCDELAY"})
                 unsetenv(name);
             setenv("TERM", "xterm-256color", 1);
             setenv("LANG", "C.UTF-8", 1);
@@ -270,6 +271,9 @@ public:
     // Forgets what the terminal shows, as a terminal that lost its contents.
     void Blank() { vterm_screen_reset(screen, 1); }
 
+    // What the shell showed before the program started.
+    void Show_Before(const std::string& text) { vterm_input_write(vt, text.data(), text.size()); }
+
     VTermScreenCell Cell(int column, int row) const {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
@@ -324,6 +328,16 @@ public:
         EXPECT_EQ(mouse_mode, 0);
         EXPECT_TRUE(cursor_visible);
         EXPECT_TRUE(Line_Mode());
+    }
+
+    // The screen the user sees after an end: blank, the cursor at the top
+    // left (the start of what the next program writes).
+    void Expect_Cleared() const {
+        for (int row = 0; row < rows; ++row)
+            EXPECT_EQ(Row(row).find_first_not_of(' '), std::string::npos) << "row " << row << ":\n"
+                                                                          << Screen();
+        EXPECT_EQ(Cursor().row, 0);
+        EXPECT_EQ(Cursor().col, 0);
     }
 
     pid_t child = -1;
@@ -473,7 +487,8 @@ TEST(Terminal_Device, KeysOfOtherTerminalsArriveAsBiosCodes) {
           {"\x1b[4~", "00 4F"},
           {"\x1b[A", "00 48"},
           {"\x1b[23~", "00 54"},
-          {"\x1b[25~", "00 56"}}},
+          {"\x1b[25~", "00 56"},
+          {"\x1b\t", "00 0F"}}},  // Shift+Tab, as its description names it
         {"screen",
          {{"\x1bOA", "00 48"},
           {"\x1b[1;5D", "00 73"},
@@ -503,6 +518,59 @@ TEST(Terminal_Device, KeysOfOtherTerminalsArriveAsBiosCodes) {
             EXPECT_EQ(terminal.Next_Report(), std::string("key ") + reported)
                 << ::testing::PrintToString(typed);
         }
+    }
+}
+
+TEST(Terminal_Device, TheWaitForTheRestOfASequenceFollowsEscdelay) {
+    const struct {
+        const char* delay;  // ESCDELAY, nullptr for none
+        std::vector<const char*> reports;
+    } cases[] = {
+        {nullptr, {"key 1B 00", "key 5B 00", "key 42 00"}},  // 25 ms: Escape, then [B typed
+        {"400", {"key 00 50"}},                              // a slow line's Down
+        {"many", {"key 1B 00", "key 5B 00", "key 42 00"}},   // not a number: the default
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay ? c.delay : "no ESCDELAY");
+        Pty_Terminal terminal(80, 25);
+        terminal.Start({{"ESCDELAY", c.delay}});
+        ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+        ASSERT_TRUE(terminal.Wait_For_Report("mouse"));
+        terminal.Type("\x1b");
+        terminal.Pump(milliseconds(80));
+        terminal.Type("[B");
+        for (const char* report : c.reports) EXPECT_EQ(terminal.Next_Report(), report);
+        terminal.Type("q");
+        EXPECT_EQ(terminal.Next_Report(), "key 71 00");
+    }
+}
+
+TEST(Terminal_Device, TheMouseIsAskedForInEveryModeAndNotInsideGnuScreen) {
+    const struct {
+        const char* sty;
+        const char* setting;  // VX_MOUSE
+        bool mouse;
+    } cases[] = {
+        {nullptr, nullptr, true},
+        {"4242.pts-1.host", nullptr, false},
+        {"4242.pts-1.host", "on", true},
+        {nullptr, "off", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("STY=") + (c.sty ? c.sty : "") +
+                     " VX_MOUSE=" + (c.setting ? c.setting : ""));
+        Pty_Terminal terminal(80, 25);
+        terminal.Start({{"STY", c.sty}, {"VX_MOUSE", c.setting}});
+        ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+        // Clicks for terminals that know no motion mode, drags, motion.
+        for (const char* mode : {"\x1b[?1000h", "\x1b[?1002h", "\x1b[?1003h", "\x1b[?1006h"})
+            EXPECT_EQ(terminal.output.find(mode) != std::string::npos, c.mouse) << mode + 1;
+        EXPECT_EQ(terminal.mouse_mode, c.mouse ? VTERM_PROP_MOUSE_MOVE : 0);
+        terminal.Type("q");
+        EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+        terminal.Expect_Restored();
+        for (const char* mode : {"\x1b[?1000l", "\x1b[?1002l", "\x1b[?1003l", "\x1b[?1006l"})
+            EXPECT_EQ(terminal.output.find(mode) != std::string::npos, c.mouse) << mode + 1;
     }
 }
 
@@ -549,17 +617,24 @@ TEST(Terminal_Device, MonochromeWithoutColoursOrWithNoColor) {
 }
 
 TEST(Terminal_Device, BrightForegroundsThroughBoldWithEightColours) {
-    Pty_Terminal terminal(80, 25);
-    terminal.Start({{"TERM", "xterm"}});
-    ASSERT_TRUE(terminal.Wait_For_Report("start 80 25 mode 3"));
-    ASSERT_TRUE(terminal.Wait_For_Row(2, "Bright"));
-    VTermScreenCell hello = terminal.Cell(0, 0);
-    EXPECT_TRUE(hello.attrs.bold);
-    EXPECT_EQ(Index_Of(hello.fg), 7);
-    EXPECT_EQ(Index_Of(hello.bg), 4);
-    VTermScreenCell bright = terminal.Cell(0, 2);  // yellow on light blue: brown, bold, on blue
-    EXPECT_EQ(Index_Of(bright.fg), 3);
-    EXPECT_EQ(Index_Of(bright.bg), 4);
+    // A bright background is its dark half; the Linux console shows it
+    // through blink, which it draws as a bright background.
+    for (const auto& [kind, blink] : {std::pair{"xterm", false}, std::pair{"linux", true}}) {
+        SCOPED_TRACE(kind);
+        Pty_Terminal terminal(80, 25);
+        terminal.Start({{"TERM", kind}});
+        ASSERT_TRUE(terminal.Wait_For_Report("start 80 25 mode 3"));
+        ASSERT_TRUE(terminal.Wait_For_Row(2, "Bright"));
+        VTermScreenCell hello = terminal.Cell(0, 0);
+        EXPECT_TRUE(hello.attrs.bold);
+        EXPECT_FALSE(hello.attrs.blink);
+        EXPECT_EQ(Index_Of(hello.fg), 7);
+        EXPECT_EQ(Index_Of(hello.bg), 4);
+        VTermScreenCell bright = terminal.Cell(0, 2);  // yellow on light blue: brown, bold, on blue
+        EXPECT_EQ(Index_Of(bright.fg), 3);
+        EXPECT_EQ(Index_Of(bright.bg), 4);
+        EXPECT_EQ(bool(bright.attrs.blink), blink);
+    }
 }
 
 TEST(Terminal_Device, LineDrawingAndAsciiWhereTheLocaleIsNotUtf8) {
@@ -589,6 +664,57 @@ TEST(Terminal_Device, ScreenSizeIsReadAtStartAndAResizeRepaintsAndReachesTheMach
     EXPECT_TRUE(terminal.Wait_For_Row(0, "Hello"));
     terminal.Type("s");
     EXPECT_TRUE(terminal.Wait_For_Report("size 90 28")) << "the machine takes the new size at its next wait";
+}
+
+TEST(Terminal_Device, AResizeOfOneSideAloneReachesTheMachine) {
+    const struct { int columns, rows; } sizes[] = {{90, 25}, {80, 30}, {70, 25}, {80, 20}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        Pty_Terminal terminal(80, 25);
+        terminal.Start({});
+        ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+        terminal.Blank();
+        terminal.Resize(size.columns, size.rows);
+        EXPECT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << "repainted after the resize\n"
+                                                                << terminal.Screen();
+        terminal.Type("s");
+        EXPECT_TRUE(terminal.Wait_For_Report("size " + std::to_string(size.columns) + " " +
+                                             std::to_string(size.rows)));
+    }
+}
+
+TEST(Terminal_Device, AResizeWhileTheProgramIsBusyEndsItsNextWaitAtOnce) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({}, [] {
+        Machine_Start(CODE_PAGE_437, &terminal_device);
+        Draw_Test_Screen();
+        // The wait of the event loop: the pointer, then the keyboard.
+        auto Wait_Once = [] {
+            std::uint16_t x = 0, y = 0, buttons = 0;
+            Platform_Mouse_State(&x, &y, &buttons);
+            return Platform_Key_Waiting();
+        };
+        while (!Wait_Once()) {
+        }
+        Platform_Read_Key();
+        Report("busy");
+        usleep(400 * 1000);  // working: the resize comes meanwhile
+        const auto waited = Clock::now();
+        bool resized = false;
+        for (int poll = 0; poll < 3 && !resized; ++poll) {
+            Wait_Once();
+            resized = Platform_Screen_Resized();
+        }
+        const auto spent = std::chrono::duration_cast<milliseconds>(Clock::now() - waited).count();
+        Report("resized %d %s", resized ? 1 : 0, spent < 500 ? "at once" : "late");
+        Platform_Finish(0);
+    });
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
+    terminal.Type("b");
+    ASSERT_TRUE(terminal.Wait_For_Report("busy"));
+    terminal.Resize(90, 28);
+    EXPECT_EQ(terminal.Next_Report(), "resized 1 at once");
+    EXPECT_EQ(terminal.Wait_For_Exit(), 0);
 }
 
 TEST(Terminal_Device, AnIdleWaitUsesNoProcessorTime) {
@@ -634,6 +760,7 @@ TEST(Terminal_Device, LeavesTheTerminalAsFoundOnSignals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal_number));
         Pty_Terminal terminal(80, 25);
+        terminal.Show_Before("$ vxrun menu.mnu\r\n");
         terminal.Start({}, [&] {
             Machine_Start(CODE_PAGE_437, &terminal_device);
             Dos_File* half_written = Platform_Create(file.c_str());
@@ -653,6 +780,7 @@ TEST(Terminal_Device, LeavesTheTerminalAsFoundOnSignals) {
             EXPECT_EQ(WTERMSIG(status), c.signal_number);
         }
         terminal.Expect_Restored();
+        terminal.Expect_Cleared();
         std::vector<std::string> left = Files_In(directory);
         if (c.ends_with_code) {
             EXPECT_TRUE(left.empty()) << "the half-written file is removed";
@@ -660,6 +788,22 @@ TEST(Terminal_Device, LeavesTheTerminalAsFoundOnSignals) {
         for (const std::string& name : left) unlink((std::string(directory) + "/" + name).c_str());
     }
     rmdir(directory);
+}
+
+TEST(Terminal_Device, TheEndLeavesACleanScreenWithTheCursorAtTheTopLeft) {
+    // With an alternate screen the normal one comes back cleared; without
+    // one the menu itself is cleared away.
+    for (const char* kind : {"xterm-256color", "linux", "vt100", "ansi"}) {
+        SCOPED_TRACE(kind);
+        Pty_Terminal terminal(80, 25);
+        terminal.Show_Before("Welcome to the host\r\n$ make\r\nbuild log\r\n$ vxrun");
+        terminal.Start({{"TERM", kind}});
+        ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono")) << terminal.Screen();
+        terminal.Type("q");
+        EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+        terminal.Expect_Restored();
+        terminal.Expect_Cleared();
+    }
 }
 
 // The program as a shell runs it: a job in its own process group in the
@@ -752,13 +896,25 @@ TEST(Terminal_Device, AKindThatCannotBeUsedEndsBeforeAnythingIsDrawn) {
 
 // The program in a session of its own, as su -c starts it: no controlling
 // terminal, standard input still the terminal (or not).
-void Program_Without_Controlling_Terminal(bool input_is_terminal) {
+// another_account: the terminal cannot be opened anew, as under su USER -c
+// from root (the terminal is root's, mode 0600); without root the mode
+// alone keeps the owner out.
+void Program_Without_Controlling_Terminal(bool input_is_terminal, bool another_account = false) {
     pid_t program = fork();
     if (program == 0) {
         setsid();
         if (!input_is_terminal) {
             int null_input = open("/dev/null", O_RDONLY);
             dup2(null_input, STDIN_FILENO);
+        }
+        if (another_account) {
+            constexpr uid_t nobody = 65534;
+            if (geteuid() == 0) {
+                if (fchmod(STDIN_FILENO, 0600) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(91);
+            } else if (fchmod(STDIN_FILENO, 0) != 0) {
+                _exit(91);
+            }
+            if (open("/proc/self/fd/0", O_RDWR) >= 0) _exit(92);
         }
         int code = 0;
         try {
@@ -771,6 +927,8 @@ void Program_Without_Controlling_Terminal(bool input_is_terminal) {
     signal(SIGHUP, SIG_IGN);  // the terminal's own hang-up, for this session leader
     int status = 0;
     waitpid(program, &status, 0);
+    // The description the shell shares with the program is as it was.
+    if (another_account) Report("blocking %d", (fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK) == 0 ? 1 : 0);
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
@@ -795,6 +953,42 @@ TEST(Terminal_Device, WithoutAControllingTerminalStandardInputIsTheTerminal) {
     terminal.Expect_Restored();
 }
 
+TEST(Terminal_Device, ATerminalOfAnotherAccountIsUsedThroughStandardInput) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({}, [] { Program_Without_Controlling_Terminal(true, true); });
+    ASSERT_TRUE(terminal.Wait_For_Report("start 80 25 mode 3"));
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << terminal.Screen();
+    ASSERT_TRUE(terminal.Wait_For_Report("mouse"));
+    terminal.Type("\x1b[B");
+    EXPECT_EQ(terminal.Next_Report(), "key 00 50");
+    terminal.Type("\x1b");
+    EXPECT_EQ(terminal.Next_Report(), "key 1B 00") << "a lone Escape is not held";
+    terminal.Type("q");
+    EXPECT_EQ(terminal.Next_Report(), "key 71 00");
+    EXPECT_EQ(terminal.Next_Report(), "blocking 1");
+    EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+    terminal.Expect_Restored();
+    terminal.Expect_Cleared();
+}
+
+TEST(Terminal_Device, WithoutAControllingTerminalAResizeIsSeenWithinASecond) {
+    Pty_Terminal terminal(80, 25);
+    terminal.Start({}, [] { Program_Without_Controlling_Terminal(true); });
+    ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono Bold Line")) << terminal.Screen();
+    ASSERT_TRUE(terminal.Wait_For_Report("mouse"));
+    terminal.Pump(milliseconds(100));
+    terminal.Blank();
+    terminal.Resize(90, 28);
+    EXPECT_TRUE(terminal.Wait_For([&] { return terminal.Row(3).rfind("Mono Bold Line", 0) == 0; },
+                                  milliseconds(2500)))
+        << "repainted at the new size without a key\n"
+        << terminal.Screen();
+    terminal.Type("s");
+    EXPECT_EQ(terminal.Next_Report(), "size 90 28");
+    terminal.Type("q");
+    EXPECT_EQ(terminal.Wait_For_Exit(), 0);
+}
+
 TEST(Terminal_Device, WithoutAnyTerminalTheProgramEndsWithAReport) {
     Pty_Terminal terminal(80, 25);
     terminal.Start({{"VXNET", "none"}}, [] {
@@ -815,7 +1009,8 @@ TEST(Terminal_Device, WithoutAnyTerminalTheProgramEndsWithAReport) {
         Report("status %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     });
     EXPECT_EQ(terminal.Next_Report(),
-              "report vorlix: cannot open the terminal (/dev/tty), and standard input is not a terminal");
+              "report vorlix: cannot open the terminal (/dev/tty: No such device or address), and standard "
+              "input is not a terminal");
     EXPECT_EQ(terminal.Next_Report(), "status 1");
 }
 

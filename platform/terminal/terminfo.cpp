@@ -53,6 +53,32 @@ std::string Reset_Of(const std::string& sgr0, const std::string& rmacs) {
     return sgr0;
 }
 
+// The parameters of a sequence ESC [ parameters m, or "" for another form.
+std::string Sgr_Parameters(const std::string& sequence) {
+    if (sequence.size() < 4 || sequence.compare(0, 2, "\033[") != 0 || sequence.back() != 'm') return "";
+    std::string parameters = sequence.substr(2, sequence.size() - 3);
+    return parameters.find_first_not_of("0123456789;") == std::string::npos ? parameters : "";
+}
+
+// Whether sgr0 leaves the line-drawing set: it holds rmacs as it stands
+// (linux-vt: ESC [ 0 m ESC ( K SI), or rmacs is the SGR parameter of
+// a font that is one of sgr0's (ansi: ESC [ 0 ; 10 m and ESC [ 10 m).
+bool Sgr0_Leaves_Line_Drawing(const std::string& sgr0, const std::string& rmacs) {
+    if (rmacs.empty()) return false;
+    if (sgr0.find(rmacs) != std::string::npos) return true;
+    const std::string font = Sgr_Parameters(rmacs);
+    if (font.empty() || font.find(';') != std::string::npos) return false;
+    const std::string parameters = ";" + Sgr_Parameters(sgr0) + ";";
+    return parameters.find(";" + font + ";") != std::string::npos;
+}
+
+// The sequences of the bright colours 8-15 where setaf and setab take
+// direct RGB values from 8 up (xterm-direct): aixterm's SGR 90-97 and
+// 100-107.
+std::string Bright_Colour(bool foreground, int colour) {
+    return "\033[" + std::to_string((foreground ? 90 : 100) + colour - 8) + "m";
+}
+
 void Read_Capabilities(Terminal_Caps* caps) {
     *caps = Terminal_Caps{};
     struct Named {
@@ -70,8 +96,8 @@ void Read_Capabilities(Terminal_Caps* caps) {
     };
     for (const Named& named : strings) *named.field = String_Capability(named.name);
     caps->reset = Reset_Of(caps->sgr0, caps->rmacs);
-    caps->reset_leaves_line_drawing = caps->reset == caps->sgr0 && !caps->rmacs.empty() &&
-                                      caps->sgr0.find(caps->rmacs) != std::string::npos;
+    caps->reset_leaves_line_drawing =
+        caps->reset == caps->sgr0 && Sgr0_Leaves_Line_Drawing(caps->sgr0, caps->rmacs);
     // A move right that prints a blank would overwrite the cell it moves over.
     if (!caps->cuf1.empty() && caps->cuf1[0] != '\033') caps->cuf1.clear();
     caps->colours = Number_Capability("colors");
@@ -82,19 +108,27 @@ void Read_Capabilities(Terminal_Caps* caps) {
     caps->wrap_glitch = Flag_Capability("xenl");
     caps->mouse = !String_Capability("kmous").empty();
     const std::string setaf = String_Capability("setaf"), setab = String_Capability("setab");
+    constexpr int indexed_colours = 256, first_bright = 8;
+    const bool direct_colour = caps->colours > indexed_colours;
     for (int colour = 0; colour < terminfo_colours && colour < caps->colours; ++colour) {
-        if (!setaf.empty()) caps->foreground[colour] = Terminfo_Format(setaf, colour);
-        if (!setab.empty()) caps->background[colour] = Terminfo_Format(setab, colour);
+        const bool bright_by_sgr = direct_colour && colour >= first_bright;
+        if (!setaf.empty())
+            caps->foreground[colour] =
+                bright_by_sgr ? Bright_Colour(true, colour) : Terminfo_Format(setaf, colour);
+        if (!setab.empty())
+            caps->background[colour] =
+                bright_by_sgr ? Bright_Colour(false, colour) : Terminfo_Format(setab, colour);
     }
     if (setaf.empty() || setab.empty()) caps->colours = 0;
     static const struct {
         const char* capability;
         const char* key;
     } key_capabilities[described_key_count] = {
-        {"kcuu1", "Up"}, {"kcud1", "Down"}, {"kcub1", "Left"}, {"kcuf1", "Right"}, {"khome", "Home"},
-        {"kend", "End"}, {"kpp", "PgUp"},   {"knp", "PgDn"},   {"kich1", "Ins"},   {"kdch1", "Del"},
-        {"kf1", "F1"},   {"kf2", "F2"},     {"kf3", "F3"},     {"kf4", "F4"},      {"kf5", "F5"},
-        {"kf6", "F6"},   {"kf7", "F7"},     {"kf8", "F8"},     {"kf9", "F9"},      {"kf10", "F10"},
+        {"kcuu1", "Up"},       {"kcud1", "Down"}, {"kcub1", "Left"}, {"kcuf1", "Right"}, {"khome", "Home"},
+        {"kend", "End"},       {"kpp", "PgUp"},   {"knp", "PgDn"},   {"kich1", "Ins"},   {"kdch1", "Del"},
+        {"kf1", "F1"},         {"kf2", "F2"},     {"kf3", "F3"},     {"kf4", "F4"},      {"kf5", "F5"},
+        {"kf6", "F6"},         {"kf7", "F7"},     {"kf8", "F8"},     {"kf9", "F9"},      {"kf10", "F10"},
+        {"kcbt", "Shift+Tab"},
     };
     for (int i = 0; i < described_key_count; ++i)
         caps->keys[i] = {String_Capability(key_capabilities[i].capability), key_capabilities[i].key};

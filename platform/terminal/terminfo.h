@@ -18,7 +18,7 @@ struct Described_Key_String {
     std::string bytes;
     const char* key;
 };
-constexpr int described_key_count = 20;
+constexpr int described_key_count = 21;
 
 struct Terminal_Caps {
     // Cursor motion: formats with parameters, and the fixed moves.
@@ -38,7 +38,8 @@ struct Terminal_Caps {
     int lines, columns;  // the sizes the description gives, 0 when none
     bool auto_margins, wrap_glitch;
     bool mouse;  // the terminal reports the pointer
-    // The cursor and editing keys and F1-F10 as the terminal sends them.
+    // The cursor and editing keys, F1-F10 and Shift+Tab as the terminal
+    // sends them.
     Described_Key_String keys[described_key_count];
 };
 

@@ -247,4 +247,63 @@ TEST_F(Handoff_Of_An_Answer, TypedTextReachesTheCommandAsPlainText) {
     ASSERT_TRUE(Shows("Leave")) << "the menu is back";
 }
 
+// The shell printed something before the launcher started: it must not
+// show under an item's output or a report, whether the terminal has an
+// alternate screen (xterm) or not (the Linux console).
+class Clean_Screen : public Menu_Test {
+protected:
+    void SetUp() override {
+        launched_through = {"sh", "-c", "printf 'login banner\\nlast output\\n'; exec \"$@\"", "sh"};
+    }
+};
+
+TEST_F(Clean_Screen, EveryChoiceAndTheEndStartOnAClearedScreen) {
+    for (const char* kind : {"xterm-256color", "linux"}) {
+        SCOPED_TRACE(kind);
+        Launch(Write("%Main,10,5\nAsk\n printf 'Your answer: '\n read -r answer\nLeave\n #exit\n"),
+               {{"TERM", kind}});
+        ASSERT_TRUE(Shows("Leave"));
+        terminal->Type(key::enter);
+        ASSERT_TRUE(Shows("Your answer: "));
+        int column = -1, row = -1;
+        ASSERT_TRUE(terminal->Find("Your answer: ", &column, &row));
+        EXPECT_EQ(column, 0);
+        EXPECT_EQ(row, 0);
+        EXPECT_FALSE(terminal->Wait_For("banner", std::chrono::milliseconds(0))) << terminal->Screen_Text();
+        EXPECT_FALSE(terminal->Wait_For("Leave", std::chrono::milliseconds(0))) << "the menu is cleared away";
+        terminal->Type("yes\r");
+        ASSERT_TRUE(Shows("Leave"));
+        terminal->Type(key::down);
+        ASSERT_TRUE(Background_Becomes(main_left + 2, Main_Row(2), bar_background));
+        terminal->Type(key::enter);
+        EXPECT_EQ(Launcher_Exit(), 0);
+        EXPECT_TRUE(Terminal_Restored());
+        EXPECT_EQ(terminal->Screen_Text().find_first_not_of(" \n"), std::string::npos)
+            << terminal->Screen_Text();
+        EXPECT_EQ(terminal->Cursor_Column(), 0);
+        EXPECT_EQ(terminal->Cursor_Row(), 0);
+        terminal.reset();
+    }
+}
+
+TEST_F(Clean_Screen, AFatalErrorAfterTheFirstFrameIsReportedFromTheTopLeft) {
+    for (const char* kind : {"xterm-256color", "linux"}) {
+        SCOPED_TRACE(kind);
+        // The condition's '!' without '=' is found only when the item runs.
+        Launch(Write("%Main,10,5\nBroken\n #if a!b\n echo never\n #endif\n"), {{"TERM", kind}});
+        ASSERT_TRUE(Shows("Broken"));
+        terminal->Type(key::enter);
+        EXPECT_EQ(Launcher_Exit(), 1);
+        EXPECT_TRUE(Terminal_Restored());
+        ASSERT_TRUE(Shows("Syntax Error."));
+        int column = -1, row = -1;
+        ASSERT_TRUE(terminal->Find("Vorlix v1.73", &column, &row));
+        EXPECT_EQ(column, 0);
+        EXPECT_EQ(row, 0);
+        EXPECT_FALSE(terminal->Wait_For("banner", std::chrono::milliseconds(0))) << terminal->Screen_Text();
+        EXPECT_FALSE(terminal->Wait_For("░", std::chrono::milliseconds(0))) << "the menu is cleared away";
+        terminal.reset();
+    }
+}
+
 }  // namespace

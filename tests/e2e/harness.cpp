@@ -133,7 +133,7 @@ void Terminal::Start_Program(const std::string& path, const std::vector<std::str
              {"LC_ALL",    "LC_CTYPE",  "LC_MESSAGES", "NO_COLOR", "VX_REPLAY", "VX_REPLAY_OUT",
               "VX_CURSOR", "VXEDITION", "VXNET",       "VXENV",    "VORLIX",    "t",
               "T",         "COLUMNS",   "LINES",       "TMUX",     "STY",       "MAKELEVEL",
-              "MAKEFLAGS", "MFLAGS",    "VX_RECORD"})
+              "MAKEFLAGS", "MFLAGS",    "VX_RECORD",   "VX_MOUSE", "ESCDELAY"})
             unsetenv(name);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
@@ -204,6 +204,12 @@ int Terminal::Wait_For_Exit(std::chrono::milliseconds limit) {
         }
     }
     return -1;
+}
+
+void Terminal::Set_Utf8(bool utf8) {
+    vterm_set_utf8(vt, utf8 ? 1 : 0);
+    // libvterm takes the setting when it resets.
+    vterm_screen_reset(screen, 1);
 }
 
 void Terminal::Write_Input(const std::string& bytes) { Write_All(master, bytes.data(), bytes.size()); }
@@ -284,7 +290,34 @@ Terminal_Cell Terminal::Cell(int column, int row) const {
     out.bold = cell.attrs.bold;
     out.reverse = cell.attrs.reverse;
     out.underline = cell.attrs.underline != 0;
+    out.font = cell.attrs.font;
     return out;
+}
+
+std::string Terminal::Modes_Left_Wrong() {
+    std::string wrong;
+    VTermState* state = vterm_obtain_state(vt);
+    VTermValue value{};
+    for (VTermAttr attribute : {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE,
+                                VTERM_ATTR_ITALIC, VTERM_ATTR_FONT}) {
+        value = VTermValue{};
+        vterm_state_get_penattr(state, attribute, &value);
+        if (value.number != 0 || value.boolean) wrong += " an attribute is still on;";
+    }
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+    if (!VTERM_COLOR_IS_DEFAULT_FG(&value.color)) wrong += " the foreground is not the default;";
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+    if (!VTERM_COLOR_IS_DEFAULT_BG(&value.color)) wrong += " the background is not the default;";
+    std::string encoded;
+    answer_capture = &encoded;
+    vterm_keyboard_key(vt, VTERM_KEY_KP_1, VTERM_MOD_NONE);
+    answer_capture = nullptr;
+    if (encoded != "1") wrong += " the keypad is still in application mode;";
+    // A line one longer than the screen wraps onto the next row.
+    std::string line = "\033[" + std::to_string(rows - 1) + ";1H" + std::string(columns, 'w') + "W";
+    vterm_input_write(vt, line.data(), line.size());
+    if (Cell(0, rows - 1).glyph != "W") wrong += " autowrap is off;";
+    return wrong;
 }
 
 bool Terminal::Find(const std::string& text, int* column_found, int* row_found) const {

@@ -22,6 +22,7 @@ struct Terminal_Cell {
     bool bold;
     bool reverse;
     bool underline;
+    int font;  // the alternate font of SGR 11-19 (ansi's line-drawing set), 0 for the primary one
 };
 
 class Terminal {
@@ -53,6 +54,10 @@ public:
     // gives it) or -1 when it is still running when the time runs out.
     int Wait_For_Exit(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
+    // A terminal of a locale other than UTF-8 shows each byte as its
+    // Latin-1 character (as libvterm does without UTF-8).
+    void Set_Utf8(bool utf8);
+
     void Type(const std::string& bytes);   // raw bytes as the keyboard sends them
     // Typed bytes, without reading what the program writes.
     void Write_Input(const std::string& bytes);
@@ -80,6 +85,11 @@ public:
     // Whether the program has put the terminal's cursor keys in
     // application mode: xterm then sends Down as ESC O B.
     bool Application_Cursor_Keys();
+    // What the terminal's modes and pen do to text that comes after the
+    // program: "" when they are as a shell expects them (autowrap on,
+    // keypad normal, default colours and no attributes), else what is
+    // wrong. Writes on the screen: check the screen first.
+    std::string Modes_Left_Wrong();
     // The terminal's line discipline: true when it is back in canonical
     // mode with echo (as a shell expects it).
     bool Line_Mode_Restored() const;

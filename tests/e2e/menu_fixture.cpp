@@ -11,6 +11,7 @@ int Ansi_Colour(int dos_colour) {
 Terminal& Menu_Test::Launch(const std::string& script, const std::map<std::string, std::string>& environment,
                             int columns, int rows, const std::vector<std::string>& arguments) {
     terminal = std::make_unique<Terminal>(columns, rows);
+    terminal->Set_Utf8(terminal_utf8);
     // The launcher's own private directory goes into the test's, so that
     // nothing is left behind even when a test kills it.
     std::map<std::string, std::string> added = {{"VORLIX", Program_Path()}, {"TMPDIR", dir.Path()}};

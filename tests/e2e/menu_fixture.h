@@ -64,6 +64,8 @@ protected:
     Temp_Dir dir;
     // Where the launcher starts: the test's directory unless set.
     std::string working_directory;
+    // Whether the terminal Launch starts reads UTF-8.
+    bool terminal_utf8 = true;
     // A command the launcher is started through (setsid, as su -c does).
     std::vector<std::string> launched_through;
     std::unique_ptr<Terminal> terminal;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/e2e/menu_fixture.h"
+#include "tests/e2e/terminfo_keys.h"
 
 namespace {
 
@@ -249,6 +250,126 @@ TEST_F(Terminals, AKindThatCannotBeUsedIsNamedAndNothingIsDrawn) {
             << "no sequence reached the terminal: " << ::testing::PrintToString(terminal->Output());
         EXPECT_TRUE(terminal->Line_Mode_Restored());
         terminal.reset();
+    }
+}
+
+// The terminals users bring, each in a UTF-8 and in the C locale: the
+// first frame, a key of each kind in the terminal's own encoding, a
+// click where the terminal reports the mouse, a resize and the exit, and
+// nothing at all sent by a program that ends before its first frame.
+TEST_F(Terminals, TheTerminalMatrix) {
+    enum Colours { SIXTEEN, EIGHT, NONE };
+    const struct {
+        const char* term;
+        Colours colours;
+        bool mouse;
+        bool font_line_drawing;  // the line-drawing set is a font of SGR (ansi)
+    } kinds[] = {
+        {"xterm-256color", SIXTEEN, true, false},
+        {"xterm", EIGHT, true, false},
+        {"linux", EIGHT, true, false},
+        {"vt100", NONE, false, false},
+        {"screen", EIGHT, true, false},
+        {"tmux-256color", SIXTEEN, true, false},
+        {"putty-256color", SIXTEEN, true, false},
+        {"rxvt-unicode-256color", SIXTEEN, true, false},
+        {"xterm-direct", SIXTEEN, true, false},
+        {"ansi", EIGHT, false, true},
+    };
+    const int bar_row = main_top + 3, frame_colour = 14;
+    for (const auto& kind : kinds) {
+        for (const char* lang : {"C.UTF-8", "C"}) {
+            const bool utf8 = std::string(lang) == "C.UTF-8";
+            SCOPED_TRACE(std::string("TERM=") + kind.term + " LANG=" + lang);
+            const std::map<std::string, std::string> environment = {{"TERM", kind.term}, {"LANG", lang}};
+            // A line-drawing glyph as the terminal shows it: ansi's set is
+            // the PC's font, its bytes those of code page 437 (libvterm
+            // without UTF-8 keeps their low seven bits).
+            auto Line = [&](const Terminal_Cell& cell, const char* glyph, int pc_byte) {
+                if (utf8 || !kind.font_line_drawing) return cell.glyph == glyph;
+                return cell.glyph == std::string(1, static_cast<char>(pc_byte & 0x7F)) && cell.font == 1;
+            };
+            terminal_utf8 = utf8;
+            Launch(Write(key_script), environment);
+            ASSERT_TRUE(Shows("Third"));
+            ASSERT_TRUE(terminal->Wait_Until_Quiet());
+            // The first frame: the frame, its colour, the bar.
+            EXPECT_TRUE(Line(terminal->Cell(main_left, main_top), utf8 ? "╔" : "┌", 0xDA))
+                << terminal->Cell(main_left, main_top).glyph;
+            EXPECT_TRUE(Line(terminal->Cell(main_left, main_top + 2), utf8 ? "╠" : "├", 0xC3));
+            const Terminal_Cell frame = terminal->Cell(main_left, main_top);
+            const Terminal_Cell bar = terminal->Cell(main_left + 2, bar_row);
+            switch (kind.colours) {
+                case SIXTEEN:
+                    EXPECT_EQ(frame.foreground, Ansi_Colour(frame_colour));
+                    EXPECT_EQ(bar.background, bar_background);
+                    break;
+                case EIGHT:
+                    EXPECT_EQ(frame.foreground, Ansi_Colour(frame_colour & 7));
+                    EXPECT_TRUE(frame.bold);
+                    EXPECT_EQ(bar.background, bar_background);
+                    break;
+                case NONE:
+                    EXPECT_TRUE(bar.reverse) << "the bar in reverse video";
+                    break;
+            }
+            EXPECT_EQ(terminal->Mouse_Mode() != 0, kind.mouse);
+            // Keys: a cursor key, a function key, Alt with a letter, Escape.
+            // ansi names no function keys: xterm's form then.
+            const std::string down = Terminfo_String(kind.term, "kcud1");
+            std::string f1 = Terminfo_String(kind.term, "kf1");
+            if (f1.empty()) f1 = key::f1;
+            ASSERT_FALSE(down.empty());
+            auto Bar_On = [&](int item) {
+                const int row = bar_row + item - 1;
+                return kind.colours == NONE
+                           ? terminal->Wait_Until([&] { return terminal->Cell(main_left + 2, row).reverse; })
+                           : Background_Becomes(main_left + 2, row, bar_background);
+            };
+            terminal->Type(down);
+            ASSERT_TRUE(Bar_On(2));
+            terminal->Type(f1);
+            ASSERT_TRUE(Shows("F1 pressed"));
+            terminal->Type(key::enter);
+            ASSERT_TRUE(Gone("F1 pressed"));
+            terminal->Type(key::Alt('x'));
+            ASSERT_TRUE(Shows("Alt X pressed"));
+            terminal->Type(key::enter);
+            ASSERT_TRUE(Gone("Alt X pressed"));
+            terminal->Type(key::escape);
+            ASSERT_TRUE(Shows("Exit Menu?"));
+            terminal->Type(key::escape);
+            ASSERT_TRUE(Gone("Exit Menu?"));
+            // A resize: the header spans the new width.
+            terminal->Resize(100, 30);
+            ASSERT_TRUE(terminal->Wait_Until([&] {
+                return Line(terminal->Cell(99, 0), "┐", 0xBF) && terminal->Row(29) != terminal->Row(28);
+            })) << terminal->Screen_Text();
+            // A typed letter: the first item it begins.
+            terminal->Type("t");
+            ASSERT_TRUE(Bar_On(3));
+            // The exit: a click on Third, or Enter where there is no mouse.
+            if (kind.mouse)
+                terminal->Mouse_Click(main_left + 4, bar_row + 2);
+            else
+                terminal->Type(key::enter);
+            EXPECT_EQ(Launcher_Exit(), 0);
+            EXPECT_TRUE(Terminal_Restored());
+            EXPECT_EQ(terminal->Screen_Text().find_first_not_of(" \n"), std::string::npos)
+                << "the screen is cleared\n"
+                << terminal->Screen_Text();
+            EXPECT_EQ(terminal->Cursor_Column(), 0);
+            EXPECT_EQ(terminal->Cursor_Row(), 0);
+            EXPECT_EQ(terminal->Modes_Left_Wrong(), "");
+            terminal.reset();
+            // A program that ends before its first frame sends nothing.
+            Launch(Write("%Main\nFirst\n #exit\n#nosuchthing\n"), environment);
+            EXPECT_EQ(Launcher_Exit(), 1);
+            EXPECT_TRUE(Shows("Syntax Error."));
+            EXPECT_EQ(terminal->Output().find('\x1b'), std::string::npos)
+                << ::testing::PrintToString(terminal->Output());
+            terminal.reset();
+        }
     }
 }
 

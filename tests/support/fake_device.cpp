@@ -53,6 +53,9 @@ void Fake_Poll(bool wait) {
         case Fake_Input::RESIZE:
             Machine_Resize(input.a, input.b);
             break;
+        case Fake_Input::NEW_DAY:
+            fake_clock = {0, 0, input.a, input.b, input.c};
+            break;
     }
 }
 
@@ -96,6 +99,10 @@ void Fake_Mouse(std::uint8_t column, std::uint8_t row, std::uint8_t buttons) {
 }
 
 void Fake_Minute() { Fake_Queue({Fake_Input::MINUTE, 0, 0, 0}); }
+
+void Fake_New_Day(std::uint8_t day_of_week, std::uint8_t month, std::uint8_t day) {
+    Fake_Queue({Fake_Input::NEW_DAY, day_of_week, month, day});
+}
 
 void Fake_Resize(std::uint8_t columns, std::uint8_t rows) { Fake_Queue({Fake_Input::RESIZE, columns, rows, 0}); }
 

@@ -10,8 +10,10 @@
 
 // One input the device hands out at a wait of the program.
 struct Fake_Input {
-    enum Kind : std::uint8_t { KEY, MOUSE, MINUTE, RESIZE } kind;
-    std::uint8_t a, b, c;  // key: char, scan; mouse: column, row, buttons; resize: columns, rows
+    enum Kind : std::uint8_t { KEY, MOUSE, MINUTE, RESIZE, NEW_DAY } kind;
+    // key: char, scan; mouse: column, row, buttons; resize: columns, rows;
+    // new day: day of the week, month, day
+    std::uint8_t a, b, c;
 };
 
 // Starts the machine on the device with no input queued, the clock at
@@ -25,6 +27,9 @@ void Fake_Queue(const Fake_Input& input);
 void Fake_Key(std::uint8_t char_code, std::uint8_t scan_code = 0);
 void Fake_Mouse(std::uint8_t column, std::uint8_t row, std::uint8_t buttons = 0);
 void Fake_Minute();
+// The clock turns to 0:00 of this date at that wait (the date that follows
+// the one before, as the caller gives it).
+void Fake_New_Day(std::uint8_t day_of_week, std::uint8_t month, std::uint8_t day);
 // The terminal changes size (Machine_Resize) at that wait.
 void Fake_Resize(std::uint8_t columns, std::uint8_t rows);
 void Fake_Clock(std::uint8_t hour, std::uint8_t minute, std::uint8_t day_of_week = 1, std::uint8_t month = 1,
