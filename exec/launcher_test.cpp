@@ -37,12 +37,22 @@ protected:
         mkdir(scratch.File("tmp").c_str(), 0700);
         std::string command = "cd '" + (directory.empty() ? scratch.path : directory) + "' && env VORLIX='" + stub + "' VXSTUB_PLAN='" +
                               scratch.File("plan") + "' VXSTUB_LOG='" + scratch.File("log") + "' TMPDIR='" +
-                              scratch.File("tmp") + "' " + environment + " " + shell + " '" + launcher + "' " +
+                              scratch.File("tmp") + "' " + Own_Homes() + environment + " " + shell + " '" + launcher + "' " +
                               arguments + " < /dev/null > out 2> errors";
         int status = std::system(command.c_str());
         errors = File_Bytes(scratch.File("errors"));
         output = File_Bytes(scratch.File("out"));
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The user's and the system's directories are the scratch directory's,
+    // never the host's: the system directory holds what System_Menu wrote.
+    std::string Own_Homes() const {
+        return "HOME='" + scratch.File("home") + "' XDG_CONFIG_HOME='" + scratch.File("config") + "' VXSYSDIR='" +
+               scratch.File("system") + "' VXMENU= VXPAUSE= ";
+    }
+    void System_File(const std::string& name, const std::string& text) {
+        mkdir(scratch.File("system").c_str(), 0700);
+        Write_File(scratch.File("system/" + name), text);
     }
     std::string Log() const { return File_Bytes(scratch.File("log")); }
     int Starts() const { return std::atoi(File_Bytes(scratch.File("log.count")).c_str()); }
@@ -146,7 +156,8 @@ TEST_F(Launcher_Test, WrongUseAndMissingProgram) {
     for (const char* edition : {"VXEDITION=../x", "VXEDITION=vorlix-de/../../x", "VXEDITION=sh"})
         EXPECT_EQ(Launch({"1"}, "menu.mnu", edition), 2) << edition;
     // No VORLIX, an edition that exists nowhere.
-    std::string command = "cd '" + scratch.path + "' && env -u VORLIX PATH=/usr/bin:/bin VXEDITION=vorlix-zz sh '" +
+    std::string command = "cd '" + scratch.path + "' && env -u VORLIX " + Own_Homes() +
+                          "PATH=/usr/bin:/bin VXEDITION=vorlix-zz sh '" +
                           Source_Root() + "/launcher/vxrun' menu.mnu 2> errors";
     int status = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 127);
@@ -345,24 +356,31 @@ TEST_F(Launcher_Test, DefaultScript) {
     mkdir(scratch.File("config/vorlix").c_str(), 0700);
     mkdir(scratch.File("home").c_str(), 0700);
     Write_File(scratch.File("mine.mnu"), "");
-    std::string homes = "HOME='" + scratch.File("home") + "' XDG_CONFIG_HOME='" + scratch.File("config") + "' ";
-    EXPECT_EQ(Launch({"1"}, "", homes + "VXMENU='" + scratch.File("mine") + "'"), 0);
+    EXPECT_EQ(Launch({"1"}, "", "VXMENU='" + scratch.File("mine") + "'"), 0);
     EXPECT_NE(Log().find("/s/mine.mnu t="), std::string::npos) << Log();
     EXPECT_NE(Log().find("script readable"), std::string::npos) << Log();
     Forget_Starts();
-    EXPECT_EQ(Launch({"1"}, "", homes + "VXMENU='" + scratch.File("missing") + "'"), 2);
+    EXPECT_EQ(Launch({"1"}, "", "VXMENU='" + scratch.File("missing") + "'"), 2);
     EXPECT_NE(errors.find("VXMENU names no menu script"), std::string::npos) << errors;
     EXPECT_EQ(Starts(), 0);
     Write_File(scratch.File("config/vorlix/menu.mnu"), "");
     Forget_Starts();
-    EXPECT_EQ(Launch({"1"}, "", homes), 0);
+    EXPECT_EQ(Launch({"1"}, ""), 0);
     EXPECT_NE(Log().find("script readable"), std::string::npos) << Log();
     EXPECT_NE(Log().find("/s/menu.mnu t="), std::string::npos) << Log();
-    if (File_Exists("/etc/vorlix/menu.mnu")) GTEST_SKIP() << "this machine has a system menu";
+    // Without one of the user's own, the system's: the one in the directory
+    // the setting names.
     std::remove(scratch.File("config/vorlix/menu.mnu").c_str());
+    System_File("menu.mnu", "");
     Forget_Starts();
-    EXPECT_EQ(Launch({"1"}, "", homes), 2);
+    EXPECT_EQ(Launch({"1"}, ""), 0);
+    EXPECT_NE(Log().find("script readable"), std::string::npos) << Log();
+    EXPECT_NE(Log().find(" pwd=" + scratch.path), std::string::npos) << Log();
+    std::remove(scratch.File("system/menu.mnu").c_str());
+    Forget_Starts();
+    EXPECT_EQ(Launch({"1"}, ""), 2);
     EXPECT_NE(errors.find("no menu script"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(scratch.File("system/menu.mnu")), std::string::npos) << errors;
 }
 
 // A login start reads the profiles in a child shell: what they set carries

@@ -102,8 +102,10 @@ TEST_F(Session, FailuresPauseUntilEnter) {
         for (bool pause : {true, false}) {
             SCOPED_TRACE(std::string(failure.commands) + (pause ? "" : ", VXPAUSE=never"));
             std::string script = std::string("%Main,10,5\nFail\n") + failure.commands + "\nLeave\n #exit\n";
-            Launch(Write(script), pause ? std::map<std::string, std::string>{}
-                                        : std::map<std::string, std::string>{{"VXPAUSE", "never"}});
+            // Named from its directory: the line stays on one row under any TMPDIR.
+            Write(script);
+            Launch("menu.mnu", pause ? std::map<std::string, std::string>{}
+                                     : std::map<std::string, std::string>{{"VXPAUSE", "never"}});
             Run_Item(1);
             if (pause) {
                 ASSERT_TRUE(Shows(failure.shown));
@@ -186,7 +188,7 @@ protected:
         home = dir.Path() + "/home";
         mkdir(home.c_str(), 0700);
         environment = {{"VORLIX", Program_Path()}, {"TMPDIR", dir.Path()}, {"HOME", home},
-                       {"XDG_CONFIG_HOME", home + "/.config"}, {"VXMENU", ""}};
+                       {"XDG_CONFIG_HOME", home + "/.config"}, {"VXMENU", ""}, {"VXSYSDIR", dir.Path() + "/system"}};
         dir.Write("home/.profile", "export FROM_PROFILE=yes\nexit 3\n");
     }
     void Start_Login(const std::vector<std::string>& arguments = {}) {
@@ -216,7 +218,6 @@ TEST_F(Login, FindsTheUsersMenuAndReadsTheProfile) {
 }
 
 TEST_F(Login, WithoutAnyMenuTheMessageStaysUntilEnter) {
-    if (File_Exists("/etc/vorlix/menu.mnu")) GTEST_SKIP() << "this machine has a system menu";
     Start_Login();
     ASSERT_TRUE(Shows("no menu script"));
     ASSERT_TRUE(Shows("Press Enter to leave."));
