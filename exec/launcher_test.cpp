@@ -268,6 +268,85 @@ TEST_F(Launcher_Test, HugeEnvironmentStillCarriesChanges) {
     EXPECT_NE(Start_Log(2).find("A=changed\n"), std::string::npos) << Start_Log(2).substr(0, 300);
 }
 
+// What an exec cannot take is left out of the next start and named: one
+// entry longer than an exec takes, and what would make the environment too
+// large for the program; the session goes on, and cleans up at its end.
+TEST_F(Launcher_Test, WhatCannotBeCarriedIsLeftOutAndNamed) {
+    EXPECT_EQ(Launch({"0 export BIG=\"$(printf %0132000d 0)\" SMALL=kept", "0 touch after", "1"},
+                     "menu.mnu", "VXSTUB_SHOW='SMALL BIG'"),
+              0);
+    EXPECT_EQ(Starts(), 3) << errors;
+    EXPECT_NE(errors.find("vxrun: BIG is too long to carry over"), std::string::npos) << errors;
+    EXPECT_NE(Start_Log(2).find("SMALL=kept\nBIG=(unset)\n"), std::string::npos) << Start_Log(2);
+    EXPECT_TRUE(File_Exists(scratch.File("after")));
+    EXPECT_TRUE(Cleaned_Up());
+
+    // An exec takes a quarter of the stack limit: with a stack of 1 MiB the
+    // environment holds a few entries of 30 000 bytes, not eight.
+    shell = "sh -c 'ulimit -s 1024; exec sh \"$0\" \"$@\"'";
+    Forget_Starts();
+    EXPECT_EQ(Launch({"0 v=$(printf %029990d 0)|for i in 1 2 3 4 5 6 7 8; do export V$i=$v; done", "0 touch again",
+                      "1"},
+                     "menu.mnu", "VXSTUB_SHOW='V1'"),
+              0);
+    EXPECT_EQ(Starts(), 3) << errors;
+    EXPECT_NE(errors.find("vxrun: V8 does not fit into the environment"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("vxrun: V1 does not fit"), std::string::npos) << errors;
+    EXPECT_NE(Start_Log(2).find("\nV1=000"), std::string::npos);
+    EXPECT_TRUE(File_Exists(scratch.File("again")));
+    EXPECT_TRUE(Cleaned_Up());
+}
+
+// The record is written whatever the item did to its shell: noclobber,
+// aliases for the record's own words, a PATH without the launcher's
+// commands; and the launcher's own commands still find theirs.
+TEST_F(Launcher_Test, TheRecordAndTheLauncherDoNotDependOnTheItemsShell) {
+    mkdir(scratch.File("sub").c_str(), 0700);
+    EXPECT_EQ(Launch({"0 set -C|cd sub|export A=1|alias vxrun_record=: vxrun_signalled=: command=false cd=false",
+                      "0 export PATH=/nonexistent B=2", "0 export C=3", "1"},
+                     "menu.mnu", "VXSTUB_SHOW='A B C'"),
+              0);
+    EXPECT_NE(Start_Log(2).find("pwd=" + scratch.File("sub")), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(2).find("A=1\n"), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(3).find("B=2\n"), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(4).find("C=3\n"), std::string::npos) << Log();
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(Cleaned_Up()) << "removed without rm on PATH";
+}
+
+// An item that removes the launcher's private directory gets a new one,
+// with the windows' line handed on; one that exports the replay device's
+// variables does not hand them to the program.
+TEST_F(Launcher_Test, ItemsCannotTakeTheLaunchersDirectoryOrTheReplayDevice) {
+    EXPECT_EQ(Launch({"0 rm -rf \"$(dirname \"$(readlink /proc/$$/fd/9)\")\"", "0 export VX_REPLAY=/etc/passwd "
+                      "VX_REPLAY_OUT=/tmp/out", "1"},
+                     "menu.mnu", "VXSTUB_SHOW='VX_REPLAY VX_REPLAY_OUT'"),
+              0);
+    ASSERT_EQ(Starts(), 3) << errors;
+    EXPECT_NE(Start_Log(2).find("found @REM   Temporary file for Vorlix :AJ"), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(2).find("/MENU.BAT "), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(3).find("VX_REPLAY=(unset)\nVX_REPLAY_OUT=(unset)\n"), std::string::npos) << Log();
+    EXPECT_TRUE(Cleaned_Up());
+    // The directory the session ended with is gone too.
+    std::string last = Start_Log(3);
+    std::size_t from = last.find(" t=") + 3;
+    EXPECT_FALSE(File_Exists(last.substr(from, last.find("/MENU.", from) - from))) << last;
+}
+
+// The program starts with INT and QUIT ignored; when it dies of one all the
+// same, the menu comes back, unless it does so again and again.
+TEST_F(Launcher_Test, TheProgramIsSafeFromInterrupts) {
+    EXPECT_EQ(Launch({"0 true", "130", "131", "0 touch ran", "1"}, "menu.mnu", "VXSTUB_SIGNALS=1"), 0);
+    EXPECT_EQ(Starts(), 5);
+    EXPECT_NE(Start_Log(1).find("ignored=6\n"), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(3).find("ignored=6\n"), std::string::npos) << Log();
+    EXPECT_TRUE(File_Exists(scratch.File("ran")));
+    Forget_Starts();
+    EXPECT_EQ(Launch({"130", "131", "130", "1"}), 130);
+    EXPECT_EQ(Starts(), 3);
+    EXPECT_TRUE(Cleaned_Up());
+}
+
 // Functions an item defines, and the shell settings it changes, do not
 // change what is recorded.
 TEST_F(Launcher_Test, ItemsFunctionsAndSettingsDoNotMisleadTheRecord) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "tests/e2e/menu_fixture.h"
 
@@ -121,6 +122,39 @@ TEST_F(Session, FailuresPauseUntilEnter) {
             terminal.reset();
         }
     }
+}
+
+// An item that leaves the line raw and a mouse mode on: the pause after
+// its failure reads a line, the menu comes back, and the terminal is as it
+// was found when the session ends.
+TEST_F(Session, AnItemsLineSettingsAndModesEndWithIt) {
+    Write("%Main,10,5\nRaw\n stty raw -echo\n printf '\\033[?1000h'\n exit 4\nLeave\n #exit\n");
+    Launch("menu.mnu");
+    Run_Item(1);
+    ASSERT_TRUE(Shows("Press Enter to return to the menu."));
+    EXPECT_TRUE(Terminal_Restored()) << "during the pause";
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Menu_Back(1));
+    Leave();
+    EXPECT_TRUE(Terminal_Restored());
+}
+
+// Ctrl-C and Ctrl-\ pressed again and again across the end of an item,
+// while the program starts again: the menu comes back all the same.
+TEST_F(Session, InterruptsAsAnItemEndsDoNotEndTheSession) {
+    Write("%Main,10,5\nQuick\n true\nLeave\n #exit\n");
+    Launch("menu.mnu");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Run_Item(1);
+        for (int press = 0; press < 40; ++press) {
+            terminal->Write_Input(press % 2 ? "\x1c" : "\x03");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(terminal->Wait_For_Exit(std::chrono::milliseconds(0)), -1) << "the launcher ended";
+        ASSERT_TRUE(Menu_Back(1));
+    }
+    Leave();
 }
 
 // cd and export last for the next items, after an item that set t and the
