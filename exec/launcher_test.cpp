@@ -347,6 +347,33 @@ TEST_F(Launcher_Test, TheProgramIsSafeFromInterrupts) {
     EXPECT_TRUE(Cleaned_Up());
 }
 
+// A record cut short (the item's shell died while writing it) is ignored
+// whole, never applied in part; an unset lasts for every item after; a t
+// handed back outside the private directory is never run.
+TEST_F(Launcher_Test, ARecordIsTakenWholeOrNotAtAll) {
+    mkdir(scratch.File("sub").c_str(), 0700);
+    EXPECT_EQ(Launch({"0 cd sub|export A=\"$(printf %0600d 0)\" B=1|ulimit -f 1", "1"}, "menu.mnu",
+                     "VXSTUB_SHOW='A B'"),
+              0);
+    EXPECT_NE(Start_Log(2).find("pwd=" + scratch.path + " "), std::string::npos) << Start_Log(2);
+    EXPECT_NE(Start_Log(2).find("A=(unset)\nB=(unset)\n"), std::string::npos) << Start_Log(2);
+
+    Forget_Starts();
+    EXPECT_EQ(Launch({"0 export X=1", "0 unset X", "0 true", "0 echo \"${X-unset}\" > seen", "1"}, "menu.mnu",
+                     "VXSTUB_SHOW=X"),
+              0);
+    EXPECT_NE(Start_Log(2).find("X=1\n"), std::string::npos) << Log();
+    for (int start : {3, 4, 5}) EXPECT_NE(Start_Log(start).find("X=(unset)\n"), std::string::npos) << Log();
+    EXPECT_EQ(File_Bytes(scratch.File("seen")), "unset\n");
+
+    std::string victim = scratch.File("victim.BAT");
+    Forget_Starts();
+    EXPECT_EQ(Launch({"astray", "1"}, "menu.mnu", "VXSTUB_VICTIM='" + victim + "'"), 0);
+    EXPECT_EQ(Starts(), 2);
+    EXPECT_FALSE(File_Exists(scratch.File("HIT")));
+    EXPECT_TRUE(Cleaned_Up());
+}
+
 // Functions an item defines, and the shell settings it changes, do not
 // change what is recorded.
 TEST_F(Launcher_Test, ItemsFunctionsAndSettingsDoNotMisleadTheRecord) {

@@ -157,6 +157,32 @@ TEST_F(Session, InterruptsAsAnItemEndsDoNotEndTheSession) {
     Leave();
 }
 
+// The items of the special slots: a function key's item is named by its
+// title, and the last hot key of the nineteen runs its own item (which has
+// no title), never the selected one, and the windows come back.
+TEST_F(Session, SpecialItemsAreNamedByTheirOwnTitles) {
+    std::string script = "%Main,10,5\nSelected\n exit 5\nLeave\n #exit\n#f10=Tenth\n exit 7\n";
+    const std::string keys = "123456789ABCDEFGHIJ";
+    for (char key : keys) script += "#key " + std::to_string(int(key)) + "\n exit " + (key == 'J' ? "6" : "9") + "\n";
+    Write(script);
+    Launch("menu.mnu");
+    Run_Item(1);
+    ASSERT_TRUE(Shows("vxrun: menu.mnu [Selected] ended with status 5."));
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Menu_Back(1));
+    starts_before = Program_Starts();
+    terminal->Type(key::f10);
+    ASSERT_TRUE(Shows("vxrun: menu.mnu [Tenth] ended with status 7."));
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Menu_Back(1));
+    starts_before = Program_Starts();
+    terminal->Type("J");
+    ASSERT_TRUE(Shows("vxrun: menu.mnu ended with status 6."));
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Menu_Back(1));
+    Leave();
+}
+
 // cd and export last for the next items, after an item that set t and the
 // launcher's own names; VXENV does not carry over.
 TEST_F(Session, DirectoryAndExportsCarryOverButNotTheLaunchersNames) {
