@@ -54,6 +54,24 @@ protected:
         mkdir(scratch.File("system").c_str(), 0700);
         Write_File(scratch.File("system/" + name), text);
     }
+    // A copy of the launcher in bin/ of the scratch directory, as an install
+    // puts it, with the stand-in beside it under the editions' names; its
+    // system configuration directory, when given, is put into its marked line.
+    void Install_Launcher(const std::string& sysconfdir = "") {
+        mkdir(scratch.File("bin").c_str(), 0700);
+        std::string text = File_Bytes(Source_Root() + "/launcher/vxrun");
+        if (!sysconfdir.empty()) {
+            std::size_t line = text.find("\nvxrun_sysconfdir=") + 1;
+            text.replace(line, text.find('\n', line) - line, "vxrun_sysconfdir='" + sysconfdir + "'");
+        }
+        launcher = scratch.File("bin/vxrun");
+        Write_File(launcher, text);
+        for (const char* edition : {"vorlix", "vorlix-de", "vorlix-fr"}) {
+            std::string stub = scratch.File(std::string("bin/") + edition);
+            Write_File(stub, File_Bytes(Source_Root() + "/tests/launcher/stub_vorlix"));
+            chmod(stub.c_str(), 0755);
+        }
+    }
     std::string Log() const { return File_Bytes(scratch.File("log")); }
     int Starts() const { return std::atoi(File_Bytes(scratch.File("log.count")).c_str()); }
     // What start n of the program logged, up to the next start.
@@ -517,6 +535,63 @@ TEST_F(Launcher_Test, LoginStartReadsTheProfilesInAChild) {
         EXPECT_NE(Log().find("pwd=" + scratch.File("home/work")), std::string::npos) << Log();
         EXPECT_TRUE(Cleaned_Up());
     }
+}
+
+// What decides the menu and the edition: the command line, then the
+// environment (after a login's profiles), then the site's vxrun.conf, then
+// the user's own menu and the system's.
+TEST_F(Launcher_Test, ProfilesAndTheSiteSettingsChooseTheMenuAndTheEdition) {
+    Install_Launcher();
+    mkdir(scratch.File("home").c_str(), 0700);
+    Write_File(scratch.File("site.mnu"), "");
+    Write_File(scratch.File("mine.mnu"), "");
+    Write_File(scratch.File("given.mnu"), "");
+    System_File("vxrun.conf", "# the site's defaults\n  VXMENU='" + scratch.File("site.mnu") +
+                                  "'\nVXEDITION=\"vorlix-de\"\r\nVXPAUSE=always\nPATH=/tmp\nnonsense\n");
+    const std::string show = "VORLIX= VXSTUB_SHOW='0 PATH VXMENU VXEDITION' ";
+    const struct {
+        std::string arguments, environment, profile;
+        const char *program, *script;
+    } cases[] = {
+        {"", "", "", "/bin/vorlix-de", "/s/site.mnu"},
+        {"", "VXMENU=mine VXEDITION=vorlix-fr", "", "/bin/vorlix-fr", "/s/mine.mnu"},
+        {"given", "VXMENU=mine", "", "/bin/vorlix-de", "/s/given.mnu"},
+        {"--login", "", "export VXMENU=../mine.mnu VXEDITION=vorlix-fr\ncd /\n", "/bin/vorlix-fr", "/s/mine.mnu"},
+        {"--login", "VXEDITION=vorlix-fr", "unset VXEDITION\n", "/bin/vorlix-de", "/s/site.mnu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments + " " + c.environment + " " + c.profile);
+        Write_File(scratch.File("home/.profile"), c.profile);
+        directory = c.arguments == "--login" ? scratch.File("home") : "";
+        Forget_Starts();
+        EXPECT_EQ(Launch({"0 exit 0", "1"}, c.arguments, show + c.environment), 0) << errors;
+        std::string first = Start_Log(1);
+        EXPECT_NE(first.find("\n0=" + scratch.path + c.program + "\n"), std::string::npos) << first;
+        EXPECT_NE(first.find(std::string(c.script) + " t="), std::string::npos) << first;
+        EXPECT_NE(first.find("script readable"), std::string::npos) << first;
+        EXPECT_NE(errors.find("vxrun.conf: 5: not a setting of vxrun: PATH=/tmp\n"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("vxrun.conf: 6: not a setting of vxrun: nonsense\n"), std::string::npos) << errors;
+        // Defaults are the launcher's: the items and the program do not see
+        // them, and VXPAUSE=always paused after the item that succeeded.
+        EXPECT_EQ(first.find("PATH=/tmp"), std::string::npos) << first;
+        EXPECT_EQ(first.find("VXMENU=" + scratch.File("site.mnu")), std::string::npos) << first;
+        EXPECT_EQ(errors.find("ended with status"), std::string::npos) << errors;
+    }
+}
+
+// An installation's own configuration directory: its system menu and its
+// settings are found there, before /etc/vorlix.
+TEST_F(Launcher_Test, AnInstallationFindsItsOwnSystemDirectory) {
+    Install_Launcher(scratch.File("prefix/etc"));
+    mkdir(scratch.File("prefix").c_str(), 0700);
+    mkdir(scratch.File("prefix/etc").c_str(), 0700);
+    mkdir(scratch.File("prefix/etc/vorlix").c_str(), 0700);
+    Write_File(scratch.File("prefix/etc/vorlix/menu.mnu"), "");
+    Write_File(scratch.File("prefix/etc/vorlix/vxrun.conf"), "VXEDITION=vorlix-fr\n");
+    EXPECT_EQ(Launch({"1"}, "", "VXSYSDIR= VORLIX= VXSTUB_SHOW=0"), 0) << errors;
+    EXPECT_NE(Log().find("\n0=" + scratch.File("bin/vorlix-fr") + "\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("script readable"), std::string::npos) << Log();
+    EXPECT_EQ(errors, "");
 }
 
 // In login use a fatal error starts the menu again cold, a few times.

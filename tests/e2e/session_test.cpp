@@ -277,6 +277,19 @@ TEST_F(Login, FindsTheUsersMenuAndReadsTheProfile) {
     ASSERT_TRUE(Shows("Other menu"));
 }
 
+// What the profile exports chooses the menu and the edition: the German
+// edition of this build, found on PATH, as an installed one would be.
+TEST_F(Login, TheProfileChoosesTheMenuAndTheEdition) {
+    std::string menu = Write("%Main,10,5\nProfile menu\n true\nLeave\n #exit\n", "other.mnu");
+    dir.Write("home/.profile", "export VXMENU='" + menu + "' VXEDITION=vorlix-de\n");
+    environment.erase("VORLIX");
+    const char* path = std::getenv("PATH");
+    environment["PATH"] = std::string(VX_BUILD_DIR) + ":" + (path ? path : "/usr/bin:/bin");
+    Start_Login();
+    ASSERT_TRUE(Shows("Profile menu"));
+    EXPECT_TRUE(Shows("Deutsche Version"));
+}
+
 TEST_F(Login, WithoutAnyMenuTheMessageStaysUntilEnter) {
     Start_Login();
     ASSERT_TRUE(Shows("no menu script"));
