@@ -208,6 +208,7 @@ TEST_F(Launcher_Test, AnItemEndsOnlyItself) {
         EXPECT_NE(Start_Log(2).find(" t=" + directory + "/MENU.BAT "), std::string::npos) << Log();
         EXPECT_NE(errors.find(c.shown), std::string::npos) << errors;
         EXPECT_EQ(errors.find(directory), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("/dev/fd"), std::string::npos) << errors;
         EXPECT_TRUE(Cleaned_Up());
     }
     // The item's own lines are counted, from 1: the typed values'
