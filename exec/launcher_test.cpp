@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,10 @@ TEST_F(Launcher_Test, RunsTheHandOffInAChildShellCarriesItsStateAndStartsAgain) 
     EXPECT_EQ(Launch({"0 mkdir sub|cd sub|export ITEM=one|echo ran > ran.txt", "0 echo again > again.txt", "1"}),
               0);
     std::string directory = Private_Directory();
-    EXPECT_EQ(directory.rfind(scratch.File("tmp/vxrun."), 0), 0u) << directory;
+    // In TMPDIR while t fits the program's 79 characters, else in /tmp.
+    std::string place = scratch.File("tmp/vxrun.");
+    if (place.size() + 6 + std::string("/MENU.TMP").size() > 79) place = "/tmp/vxrun.";
+    EXPECT_EQ(directory.rfind(place, 0), 0u) << directory;
     std::string dev_null = "stdout=/dev/null";
     EXPECT_EQ(Log(),
               "start 1: args=" + directory + "/s/menu.mnu color t=" + directory + "/MENU.TMP " + dev_null + " pwd=" + scratch.path +
@@ -647,10 +651,17 @@ TEST_F(Launcher_Test, DeepDirectory) {
 // The private directory goes into TMPDIR while t still fits the program's
 // 79 characters, else into /tmp.
 TEST_F(Launcher_Test, TmpdirLengthBoundary) {
+    // The directories are made in the scratch directory, or, when its own
+    // path is already too long for them, in one of the test's own in /tmp.
+    std::string base = scratch.File("t");
+    std::string short_base = "/tmp/vxtest.XXXXXX";
+    if (base.size() >= 56u) {
+        if (!mkdtemp(short_base.data())) FAIL() << "no directory in /tmp";
+        base = short_base + "/t";
+    }
     for (std::size_t length : {56u, 57u, 58u}) {
         SCOPED_TRACE(length);
-        std::string tmpdir = scratch.File("t");
-        tmpdir += std::string(length - tmpdir.size(), 'x');
+        std::string tmpdir = base + std::string(length - base.size(), 'x');
         mkdir(tmpdir.c_str(), 0700);
         Forget_Starts();
         EXPECT_EQ(Launch({"1"}, "m", "TMPDIR='" + tmpdir + "'"), 0);
@@ -660,6 +671,7 @@ TEST_F(Launcher_Test, TmpdirLengthBoundary) {
         EXPECT_EQ(t.rfind(tmpdir + "/vxrun.", 0) == 0, length <= 57) << t;
         EXPECT_EQ(t.rfind("/tmp/vxrun.", 0) == 0, length > 57) << t;
     }
+    if (base != scratch.File("t")) std::filesystem::remove_all(short_base);
 }
 
 // Only the launcher's own files are removed, whatever t was set to.
