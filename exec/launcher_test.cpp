@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,40 @@ protected:
         mkdir(scratch.File("tmp").c_str(), 0700);
         std::string command = "cd '" + (directory.empty() ? scratch.path : directory) + "' && env VORLIX='" + stub + "' VXSTUB_PLAN='" +
                               scratch.File("plan") + "' VXSTUB_LOG='" + scratch.File("log") + "' TMPDIR='" +
-                              scratch.File("tmp") + "' " + environment + " " + shell + " '" + launcher + "' " +
+                              scratch.File("tmp") + "' " + Own_Homes() + environment + " " + shell + " '" + launcher + "' " +
                               arguments + " < /dev/null > out 2> errors";
         int status = std::system(command.c_str());
         errors = File_Bytes(scratch.File("errors"));
         output = File_Bytes(scratch.File("out"));
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The user's and the system's directories are the scratch directory's,
+    // never the host's: the system directory holds what System_Menu wrote.
+    std::string Own_Homes() const {
+        return "HOME='" + scratch.File("home") + "' XDG_CONFIG_HOME='" + scratch.File("config") + "' VXSYSDIR='" +
+               scratch.File("system") + "' VXMENU= VXPAUSE= ";
+    }
+    void System_File(const std::string& name, const std::string& text) {
+        mkdir(scratch.File("system").c_str(), 0700);
+        Write_File(scratch.File("system/" + name), text);
+    }
+    // A copy of the launcher in bin/ of the scratch directory, as an install
+    // puts it, with the stand-in beside it under the editions' names; its
+    // system configuration directory, when given, is put into its marked line.
+    void Install_Launcher(const std::string& sysconfdir = "") {
+        mkdir(scratch.File("bin").c_str(), 0700);
+        std::string text = File_Bytes(Source_Root() + "/launcher/vxrun");
+        if (!sysconfdir.empty()) {
+            std::size_t line = text.find("\nvxrun_sysconfdir=") + 1;
+            text.replace(line, text.find('\n', line) - line, "vxrun_sysconfdir='" + sysconfdir + "'");
+        }
+        launcher = scratch.File("bin/vxrun");
+        Write_File(launcher, text);
+        for (const char* edition : {"vorlix", "vorlix-de", "vorlix-fr"}) {
+            std::string stub = scratch.File(std::string("bin/") + edition);
+            Write_File(stub, File_Bytes(Source_Root() + "/tests/launcher/stub_vorlix"));
+            chmod(stub.c_str(), 0755);
+        }
     }
     std::string Log() const { return File_Bytes(scratch.File("log")); }
     int Starts() const { return std::atoi(File_Bytes(scratch.File("log.count")).c_str()); }
@@ -81,7 +110,10 @@ TEST_F(Launcher_Test, RunsTheHandOffInAChildShellCarriesItsStateAndStartsAgain) 
     EXPECT_EQ(Launch({"0 mkdir sub|cd sub|export ITEM=one|echo ran > ran.txt", "0 echo again > again.txt", "1"}),
               0);
     std::string directory = Private_Directory();
-    EXPECT_EQ(directory.rfind(scratch.File("tmp/vxrun."), 0), 0u) << directory;
+    // In TMPDIR while t fits the program's 79 characters, else in /tmp.
+    std::string place = scratch.File("tmp/vxrun.");
+    if (place.size() + 6 + std::string("/MENU.TMP").size() > 79) place = "/tmp/vxrun.";
+    EXPECT_EQ(directory.rfind(place, 0), 0u) << directory;
     std::string dev_null = "stdout=/dev/null";
     EXPECT_EQ(Log(),
               "start 1: args=" + directory + "/s/menu.mnu color t=" + directory + "/MENU.TMP " + dev_null + " pwd=" + scratch.path +
@@ -146,7 +178,8 @@ TEST_F(Launcher_Test, WrongUseAndMissingProgram) {
     for (const char* edition : {"VXEDITION=../x", "VXEDITION=vorlix-de/../../x", "VXEDITION=sh"})
         EXPECT_EQ(Launch({"1"}, "menu.mnu", edition), 2) << edition;
     // No VORLIX, an edition that exists nowhere.
-    std::string command = "cd '" + scratch.path + "' && env -u VORLIX PATH=/usr/bin:/bin VXEDITION=vorlix-zz sh '" +
+    std::string command = "cd '" + scratch.path + "' && env -u VORLIX " + Own_Homes() +
+                          "PATH=/usr/bin:/bin VXEDITION=vorlix-zz sh '" +
                           Source_Root() + "/launcher/vxrun' menu.mnu 2> errors";
     int status = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 127);
@@ -179,6 +212,7 @@ TEST_F(Launcher_Test, AnItemEndsOnlyItself) {
         EXPECT_NE(Start_Log(2).find(" t=" + directory + "/MENU.BAT "), std::string::npos) << Log();
         EXPECT_NE(errors.find(c.shown), std::string::npos) << errors;
         EXPECT_EQ(errors.find(directory), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("/dev/fd"), std::string::npos) << errors;
         EXPECT_TRUE(Cleaned_Up());
     }
     // The item's own lines are counted, from 1: the typed values'
@@ -255,6 +289,112 @@ TEST_F(Launcher_Test, HugeEnvironmentStillCarriesChanges) {
                      "BIG=" + std::string(129000, 'x') + " A=before VXSTUB_SHOW=A"),
               0);
     EXPECT_NE(Start_Log(2).find("A=changed\n"), std::string::npos) << Start_Log(2).substr(0, 300);
+}
+
+// What an exec cannot take is left out of the next start and named: one
+// entry longer than an exec takes, and what would make the environment too
+// large for the program; the session goes on, and cleans up at its end.
+TEST_F(Launcher_Test, WhatCannotBeCarriedIsLeftOutAndNamed) {
+    EXPECT_EQ(Launch({"0 export BIG=\"$(printf %0132000d 0)\" SMALL=kept", "0 touch after", "1"},
+                     "menu.mnu", "VXSTUB_SHOW='SMALL BIG'"),
+              0);
+    EXPECT_EQ(Starts(), 3) << errors;
+    EXPECT_NE(errors.find("vxrun: BIG is too long to carry over"), std::string::npos) << errors;
+    EXPECT_NE(Start_Log(2).find("SMALL=kept\nBIG=(unset)\n"), std::string::npos) << Start_Log(2);
+    EXPECT_TRUE(File_Exists(scratch.File("after")));
+    EXPECT_TRUE(Cleaned_Up());
+
+    // An exec takes a quarter of the stack limit: with a stack of 1 MiB the
+    // environment holds a few entries of 30 000 bytes, not eight.
+    shell = "sh -c 'ulimit -s 1024; exec sh \"$0\" \"$@\"'";
+    Forget_Starts();
+    EXPECT_EQ(Launch({"0 v=$(printf %029990d 0)|for i in 1 2 3 4 5 6 7 8; do export V$i=$v; done", "0 touch again",
+                      "1"},
+                     "menu.mnu", "VXSTUB_SHOW='V1'"),
+              0);
+    EXPECT_EQ(Starts(), 3) << errors;
+    EXPECT_NE(errors.find("vxrun: V8 does not fit into the environment"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("vxrun: V1 does not fit"), std::string::npos) << errors;
+    EXPECT_NE(Start_Log(2).find("\nV1=000"), std::string::npos);
+    EXPECT_TRUE(File_Exists(scratch.File("again")));
+    EXPECT_TRUE(Cleaned_Up());
+}
+
+// The record is written whatever the item did to its shell: noclobber,
+// aliases for the record's own words, a PATH without the launcher's
+// commands; and the launcher's own commands still find theirs.
+TEST_F(Launcher_Test, TheRecordAndTheLauncherDoNotDependOnTheItemsShell) {
+    mkdir(scratch.File("sub").c_str(), 0700);
+    EXPECT_EQ(Launch({"0 set -C|cd sub|export A=1|alias vxrun_record=: vxrun_signalled=: command=false cd=false",
+                      "0 export PATH=/nonexistent B=2", "0 export C=3", "1"},
+                     "menu.mnu", "VXSTUB_SHOW='A B C'"),
+              0);
+    EXPECT_NE(Start_Log(2).find("pwd=" + scratch.File("sub")), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(2).find("A=1\n"), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(3).find("B=2\n"), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(4).find("C=3\n"), std::string::npos) << Log();
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(Cleaned_Up()) << "removed without rm on PATH";
+}
+
+// An item that removes the launcher's private directory gets a new one,
+// with the windows' line handed on; one that exports the replay device's
+// variables does not hand them to the program.
+TEST_F(Launcher_Test, ItemsCannotTakeTheLaunchersDirectoryOrTheReplayDevice) {
+    EXPECT_EQ(Launch({"0 rm -rf \"$(dirname \"$(readlink /proc/$$/fd/9)\")\"", "0 export VX_REPLAY=/etc/passwd "
+                      "VX_REPLAY_OUT=/tmp/out", "1"},
+                     "menu.mnu", "VXSTUB_SHOW='VX_REPLAY VX_REPLAY_OUT'"),
+              0);
+    ASSERT_EQ(Starts(), 3) << errors;
+    EXPECT_NE(Start_Log(2).find("found @REM   Temporary file for Vorlix :AJ"), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(2).find("/MENU.BAT "), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(3).find("VX_REPLAY=(unset)\nVX_REPLAY_OUT=(unset)\n"), std::string::npos) << Log();
+    EXPECT_TRUE(Cleaned_Up());
+    // The directory the session ended with is gone too.
+    std::string last = Start_Log(3);
+    std::size_t from = last.find(" t=") + 3;
+    EXPECT_FALSE(File_Exists(last.substr(from, last.find("/MENU.", from) - from))) << last;
+}
+
+// The program starts with INT and QUIT ignored; when it dies of one all the
+// same, the menu comes back, unless it does so again and again.
+TEST_F(Launcher_Test, TheProgramIsSafeFromInterrupts) {
+    EXPECT_EQ(Launch({"0 true", "130", "131", "0 touch ran", "1"}, "menu.mnu", "VXSTUB_SIGNALS=1"), 0);
+    EXPECT_EQ(Starts(), 5);
+    EXPECT_NE(Start_Log(1).find("ignored=6\n"), std::string::npos) << Log();
+    EXPECT_NE(Start_Log(3).find("ignored=6\n"), std::string::npos) << Log();
+    EXPECT_TRUE(File_Exists(scratch.File("ran")));
+    Forget_Starts();
+    EXPECT_EQ(Launch({"130", "131", "130", "1"}), 130);
+    EXPECT_EQ(Starts(), 3);
+    EXPECT_TRUE(Cleaned_Up());
+}
+
+// A record cut short (the item's shell died while writing it) is ignored
+// whole, never applied in part; an unset lasts for every item after; a t
+// handed back outside the private directory is never run.
+TEST_F(Launcher_Test, ARecordIsTakenWholeOrNotAtAll) {
+    mkdir(scratch.File("sub").c_str(), 0700);
+    EXPECT_EQ(Launch({"0 cd sub|export A=\"$(printf %0600d 0)\" B=1|ulimit -f 1", "1"}, "menu.mnu",
+                     "VXSTUB_SHOW='A B'"),
+              0);
+    EXPECT_NE(Start_Log(2).find("pwd=" + scratch.path + " "), std::string::npos) << Start_Log(2);
+    EXPECT_NE(Start_Log(2).find("A=(unset)\nB=(unset)\n"), std::string::npos) << Start_Log(2);
+
+    Forget_Starts();
+    EXPECT_EQ(Launch({"0 export X=1", "0 unset X", "0 true", "0 echo \"${X-unset}\" > seen", "1"}, "menu.mnu",
+                     "VXSTUB_SHOW=X"),
+              0);
+    EXPECT_NE(Start_Log(2).find("X=1\n"), std::string::npos) << Log();
+    for (int start : {3, 4, 5}) EXPECT_NE(Start_Log(start).find("X=(unset)\n"), std::string::npos) << Log();
+    EXPECT_EQ(File_Bytes(scratch.File("seen")), "unset\n");
+
+    std::string victim = scratch.File("victim.BAT");
+    Forget_Starts();
+    EXPECT_EQ(Launch({"astray", "1"}, "menu.mnu", "VXSTUB_VICTIM='" + victim + "'"), 0);
+    EXPECT_EQ(Starts(), 2);
+    EXPECT_FALSE(File_Exists(scratch.File("HIT")));
+    EXPECT_TRUE(Cleaned_Up());
 }
 
 // Functions an item defines, and the shell settings it changes, do not
@@ -345,24 +485,31 @@ TEST_F(Launcher_Test, DefaultScript) {
     mkdir(scratch.File("config/vorlix").c_str(), 0700);
     mkdir(scratch.File("home").c_str(), 0700);
     Write_File(scratch.File("mine.mnu"), "");
-    std::string homes = "HOME='" + scratch.File("home") + "' XDG_CONFIG_HOME='" + scratch.File("config") + "' ";
-    EXPECT_EQ(Launch({"1"}, "", homes + "VXMENU='" + scratch.File("mine") + "'"), 0);
+    EXPECT_EQ(Launch({"1"}, "", "VXMENU='" + scratch.File("mine") + "'"), 0);
     EXPECT_NE(Log().find("/s/mine.mnu t="), std::string::npos) << Log();
     EXPECT_NE(Log().find("script readable"), std::string::npos) << Log();
     Forget_Starts();
-    EXPECT_EQ(Launch({"1"}, "", homes + "VXMENU='" + scratch.File("missing") + "'"), 2);
+    EXPECT_EQ(Launch({"1"}, "", "VXMENU='" + scratch.File("missing") + "'"), 2);
     EXPECT_NE(errors.find("VXMENU names no menu script"), std::string::npos) << errors;
     EXPECT_EQ(Starts(), 0);
     Write_File(scratch.File("config/vorlix/menu.mnu"), "");
     Forget_Starts();
-    EXPECT_EQ(Launch({"1"}, "", homes), 0);
+    EXPECT_EQ(Launch({"1"}, ""), 0);
     EXPECT_NE(Log().find("script readable"), std::string::npos) << Log();
     EXPECT_NE(Log().find("/s/menu.mnu t="), std::string::npos) << Log();
-    if (File_Exists("/etc/vorlix/menu.mnu")) GTEST_SKIP() << "this machine has a system menu";
+    // Without one of the user's own, the system's: the one in the directory
+    // the setting names.
     std::remove(scratch.File("config/vorlix/menu.mnu").c_str());
+    System_File("menu.mnu", "");
     Forget_Starts();
-    EXPECT_EQ(Launch({"1"}, "", homes), 2);
+    EXPECT_EQ(Launch({"1"}, ""), 0);
+    EXPECT_NE(Log().find("script readable"), std::string::npos) << Log();
+    EXPECT_NE(Log().find(" pwd=" + scratch.path), std::string::npos) << Log();
+    std::remove(scratch.File("system/menu.mnu").c_str());
+    Forget_Starts();
+    EXPECT_EQ(Launch({"1"}, ""), 2);
     EXPECT_NE(errors.find("no menu script"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(scratch.File("system/menu.mnu")), std::string::npos) << errors;
 }
 
 // A login start reads the profiles in a child shell: what they set carries
@@ -393,6 +540,63 @@ TEST_F(Launcher_Test, LoginStartReadsTheProfilesInAChild) {
         EXPECT_NE(Log().find("pwd=" + scratch.File("home/work")), std::string::npos) << Log();
         EXPECT_TRUE(Cleaned_Up());
     }
+}
+
+// What decides the menu and the edition: the command line, then the
+// environment (after a login's profiles), then the site's vxrun.conf, then
+// the user's own menu and the system's.
+TEST_F(Launcher_Test, ProfilesAndTheSiteSettingsChooseTheMenuAndTheEdition) {
+    Install_Launcher();
+    mkdir(scratch.File("home").c_str(), 0700);
+    Write_File(scratch.File("site.mnu"), "");
+    Write_File(scratch.File("mine.mnu"), "");
+    Write_File(scratch.File("given.mnu"), "");
+    System_File("vxrun.conf", "# the site's defaults\n  VXMENU='" + scratch.File("site.mnu") +
+                                  "'\nVXEDITION=\"vorlix-de\"\r\nVXPAUSE=always\nPATH=/tmp\nnonsense\n");
+    const std::string show = "VORLIX= VXSTUB_SHOW='0 PATH VXMENU VXEDITION' ";
+    const struct {
+        std::string arguments, environment, profile;
+        const char *program, *script;
+    } cases[] = {
+        {"", "", "", "/bin/vorlix-de", "/s/site.mnu"},
+        {"", "VXMENU=mine VXEDITION=vorlix-fr", "", "/bin/vorlix-fr", "/s/mine.mnu"},
+        {"given", "VXMENU=mine", "", "/bin/vorlix-de", "/s/given.mnu"},
+        {"--login", "", "export VXMENU=../mine.mnu VXEDITION=vorlix-fr\ncd /\n", "/bin/vorlix-fr", "/s/mine.mnu"},
+        {"--login", "VXEDITION=vorlix-fr", "unset VXEDITION\n", "/bin/vorlix-de", "/s/site.mnu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments + " " + c.environment + " " + c.profile);
+        Write_File(scratch.File("home/.profile"), c.profile);
+        directory = c.arguments == "--login" ? scratch.File("home") : "";
+        Forget_Starts();
+        EXPECT_EQ(Launch({"0 exit 0", "1"}, c.arguments, show + c.environment), 0) << errors;
+        std::string first = Start_Log(1);
+        EXPECT_NE(first.find("\n0=" + scratch.path + c.program + "\n"), std::string::npos) << first;
+        EXPECT_NE(first.find(std::string(c.script) + " t="), std::string::npos) << first;
+        EXPECT_NE(first.find("script readable"), std::string::npos) << first;
+        EXPECT_NE(errors.find("vxrun.conf: 5: not a setting of vxrun: PATH=/tmp\n"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("vxrun.conf: 6: not a setting of vxrun: nonsense\n"), std::string::npos) << errors;
+        // Defaults are the launcher's: the items and the program do not see
+        // them, and VXPAUSE=always paused after the item that succeeded.
+        EXPECT_EQ(first.find("PATH=/tmp"), std::string::npos) << first;
+        EXPECT_EQ(first.find("VXMENU=" + scratch.File("site.mnu")), std::string::npos) << first;
+        EXPECT_EQ(errors.find("ended with status"), std::string::npos) << errors;
+    }
+}
+
+// An installation's own configuration directory: its system menu and its
+// settings are found there, before /etc/vorlix.
+TEST_F(Launcher_Test, AnInstallationFindsItsOwnSystemDirectory) {
+    Install_Launcher(scratch.File("prefix/etc"));
+    mkdir(scratch.File("prefix").c_str(), 0700);
+    mkdir(scratch.File("prefix/etc").c_str(), 0700);
+    mkdir(scratch.File("prefix/etc/vorlix").c_str(), 0700);
+    Write_File(scratch.File("prefix/etc/vorlix/menu.mnu"), "");
+    Write_File(scratch.File("prefix/etc/vorlix/vxrun.conf"), "VXEDITION=vorlix-fr\n");
+    EXPECT_EQ(Launch({"1"}, "", "VXSYSDIR= VORLIX= VXSTUB_SHOW=0"), 0) << errors;
+    EXPECT_NE(Log().find("\n0=" + scratch.File("bin/vorlix-fr") + "\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("script readable"), std::string::npos) << Log();
+    EXPECT_EQ(errors, "");
 }
 
 // In login use a fatal error starts the menu again cold, a few times.
@@ -447,10 +651,17 @@ TEST_F(Launcher_Test, DeepDirectory) {
 // The private directory goes into TMPDIR while t still fits the program's
 // 79 characters, else into /tmp.
 TEST_F(Launcher_Test, TmpdirLengthBoundary) {
+    // The directories are made in the scratch directory, or, when its own
+    // path is already too long for them, in one of the test's own in /tmp.
+    std::string base = scratch.File("t");
+    std::string short_base = "/tmp/vxtest.XXXXXX";
+    if (base.size() >= 56u) {
+        if (!mkdtemp(short_base.data())) FAIL() << "no directory in /tmp";
+        base = short_base + "/t";
+    }
     for (std::size_t length : {56u, 57u, 58u}) {
         SCOPED_TRACE(length);
-        std::string tmpdir = scratch.File("t");
-        tmpdir += std::string(length - tmpdir.size(), 'x');
+        std::string tmpdir = base + std::string(length - base.size(), 'x');
         mkdir(tmpdir.c_str(), 0700);
         Forget_Starts();
         EXPECT_EQ(Launch({"1"}, "m", "TMPDIR='" + tmpdir + "'"), 0);
@@ -460,6 +671,7 @@ TEST_F(Launcher_Test, TmpdirLengthBoundary) {
         EXPECT_EQ(t.rfind(tmpdir + "/vxrun.", 0) == 0, length <= 57) << t;
         EXPECT_EQ(t.rfind("/tmp/vxrun.", 0) == 0, length > 57) << t;
     }
+    if (base != scratch.File("t")) std::filesystem::remove_all(short_base);
 }
 
 // Only the launcher's own files are removed, whatever t was set to.

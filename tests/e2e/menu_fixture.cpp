@@ -14,7 +14,10 @@ Terminal& Menu_Test::Launch(const std::string& script, const std::map<std::strin
     terminal->Set_Utf8(terminal_utf8);
     // The launcher's own private directory goes into the test's, so that
     // nothing is left behind even when a test kills it.
-    std::map<std::string, std::string> added = {{"VORLIX", Program_Path()}, {"TMPDIR", dir.Path()}};
+    // Its system directory is the test's too: the host's menu and settings
+    // are never read.
+    std::map<std::string, std::string> added = {
+        {"VORLIX", Program_Path()}, {"TMPDIR", dir.Path()}, {"VXSYSDIR", dir.Path() + "/system"}};
     for (const auto& [name, value] : environment) added[name] = value;
     std::vector<std::string> argv = launched_through;
     argv.push_back(Launcher_Path());

@@ -277,6 +277,19 @@ TEST_F(Recording, EachProcessUnderTheLauncherHasItsFileAndTheReEntryReplays) {
     EXPECT_TRUE(Same_Screen(shown, output)) << second;
 }
 
+// A link planted at the first name is never followed: its target keeps
+// what it held, and the recording takes the next name.
+TEST_F(Recording, ALinkAtTheRecordsNameIsNotFollowed) {
+    std::string target = dir.Write("target", "keep\n");
+    ASSERT_EQ(symlink(target.c_str(), (Record_Base() + ".1").c_str()), 0);
+    Start_Recording(Write("%Main,10,5\nLeave\n #exit\n"));
+    ASSERT_TRUE(Shows("Leave"));
+    terminal->Type(key::enter);
+    ASSERT_NE(terminal->Wait_For_Exit(), -1);
+    EXPECT_EQ(Read_File(target), "keep\n");
+    EXPECT_TRUE(Holds(Recorded(2), "#! env: t=")) << Recorded(2);
+}
+
 TEST_F(Recording, APasswordIsRecordedAsXsAndItsReplayIsRefused) {
     const struct {
         const char* name;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "tests/e2e/menu_fixture.h"
 
@@ -102,8 +103,10 @@ TEST_F(Session, FailuresPauseUntilEnter) {
         for (bool pause : {true, false}) {
             SCOPED_TRACE(std::string(failure.commands) + (pause ? "" : ", VXPAUSE=never"));
             std::string script = std::string("%Main,10,5\nFail\n") + failure.commands + "\nLeave\n #exit\n";
-            Launch(Write(script), pause ? std::map<std::string, std::string>{}
-                                        : std::map<std::string, std::string>{{"VXPAUSE", "never"}});
+            // Named from its directory: the line stays on one row under any TMPDIR.
+            Write(script);
+            Launch("menu.mnu", pause ? std::map<std::string, std::string>{}
+                                     : std::map<std::string, std::string>{{"VXPAUSE", "never"}});
             Run_Item(1);
             if (pause) {
                 ASSERT_TRUE(Shows(failure.shown));
@@ -119,6 +122,65 @@ TEST_F(Session, FailuresPauseUntilEnter) {
             terminal.reset();
         }
     }
+}
+
+// An item that leaves the line raw and a mouse mode on: the pause after
+// its failure reads a line, the menu comes back, and the terminal is as it
+// was found when the session ends.
+TEST_F(Session, AnItemsLineSettingsAndModesEndWithIt) {
+    Write("%Main,10,5\nRaw\n stty raw -echo\n printf '\\033[?1000h'\n exit 4\nLeave\n #exit\n");
+    Launch("menu.mnu");
+    Run_Item(1);
+    ASSERT_TRUE(Shows("Press Enter to return to the menu."));
+    EXPECT_TRUE(Terminal_Restored()) << "during the pause";
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Menu_Back(1));
+    Leave();
+    EXPECT_TRUE(Terminal_Restored());
+}
+
+// Ctrl-C and Ctrl-\ pressed again and again across the end of an item,
+// while the program starts again: the menu comes back all the same.
+TEST_F(Session, InterruptsAsAnItemEndsDoNotEndTheSession) {
+    Write("%Main,10,5\nQuick\n true\nLeave\n #exit\n");
+    Launch("menu.mnu");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Run_Item(1);
+        for (int press = 0; press < 40; ++press) {
+            terminal->Write_Input(press % 2 ? "\x1c" : "\x03");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(terminal->Wait_For_Exit(std::chrono::milliseconds(0)), -1) << "the launcher ended";
+        ASSERT_TRUE(Menu_Back(1));
+    }
+    Leave();
+}
+
+// The items of the special slots: a function key's item is named by its
+// title, and the last hot key of the nineteen runs its own item (which has
+// no title), never the selected one, and the windows come back.
+TEST_F(Session, SpecialItemsAreNamedByTheirOwnTitles) {
+    std::string script = "%Main,10,5\nSelected\n exit 5\nLeave\n #exit\n#f10=Tenth\n exit 7\n";
+    const std::string keys = "123456789ABCDEFGHIJ";
+    for (char key : keys) script += "#key " + std::to_string(int(key)) + "\n exit " + (key == 'J' ? "6" : "9") + "\n";
+    Write(script);
+    Launch("menu.mnu");
+    Run_Item(1);
+    ASSERT_TRUE(Shows("vxrun: menu.mnu [Selected] ended with status 5."));
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Menu_Back(1));
+    starts_before = Program_Starts();
+    terminal->Type(key::f10);
+    ASSERT_TRUE(Shows("vxrun: menu.mnu [Tenth] ended with status 7."));
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Menu_Back(1));
+    starts_before = Program_Starts();
+    terminal->Type("J");
+    ASSERT_TRUE(Shows("vxrun: menu.mnu ended with status 6."));
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Menu_Back(1));
+    Leave();
 }
 
 // cd and export last for the next items, after an item that set t and the
@@ -186,7 +248,7 @@ protected:
         home = dir.Path() + "/home";
         mkdir(home.c_str(), 0700);
         environment = {{"VORLIX", Program_Path()}, {"TMPDIR", dir.Path()}, {"HOME", home},
-                       {"XDG_CONFIG_HOME", home + "/.config"}, {"VXMENU", ""}};
+                       {"XDG_CONFIG_HOME", home + "/.config"}, {"VXMENU", ""}, {"VXSYSDIR", dir.Path() + "/system"}};
         dir.Write("home/.profile", "export FROM_PROFILE=yes\nexit 3\n");
     }
     void Start_Login(const std::vector<std::string>& arguments = {}) {
@@ -215,8 +277,20 @@ TEST_F(Login, FindsTheUsersMenuAndReadsTheProfile) {
     ASSERT_TRUE(Shows("Other menu"));
 }
 
+// What the profile exports chooses the menu and the edition: the German
+// edition of this build, found on PATH, as an installed one would be.
+TEST_F(Login, TheProfileChoosesTheMenuAndTheEdition) {
+    std::string menu = Write("%Main,10,5\nProfile menu\n true\nLeave\n #exit\n", "other.mnu");
+    dir.Write("home/.profile", "export VXMENU='" + menu + "' VXEDITION=vorlix-de\n");
+    environment.erase("VORLIX");
+    const char* path = std::getenv("PATH");
+    environment["PATH"] = std::string(VX_BUILD_DIR) + ":" + (path ? path : "/usr/bin:/bin");
+    Start_Login();
+    ASSERT_TRUE(Shows("Profile menu"));
+    EXPECT_TRUE(Shows("Deutsche Version"));
+}
+
 TEST_F(Login, WithoutAnyMenuTheMessageStaysUntilEnter) {
-    if (File_Exists("/etc/vorlix/menu.mnu")) GTEST_SKIP() << "this machine has a system menu";
     Start_Login();
     ASSERT_TRUE(Shows("no menu script"));
     ASSERT_TRUE(Shows("Press Enter to leave."));
