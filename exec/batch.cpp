@@ -38,10 +38,10 @@ constexpr std::size_t host_value_room = work_room * 4;
 // their references; every other reference is left for the shell. A line
 // that lost a character on its way in is written from the host's own text,
 // with the values in host text too.
-void Write_Line(Shell_Text& shell, const Linked_Text* line) {
+void Write_Line(Dos_File* file, const Linked_Text* line) {
     const char* host_text = Host_Text_Of(line);
     const char* text = host_text ? host_text : line->text;
-    Platform_Write_As_Host(shell.file, host_text != nullptr);
+    Platform_Write_As_Host(file, host_text != nullptr);
     char value[work_room];
     const char* walk = text;
     while (*walk) {
@@ -55,15 +55,15 @@ void Write_Line(Shell_Text& shell, const Linked_Text* line) {
             const char* put = value;
             if (host_text && Platform_Host_Text(value, host_value, sizeof host_value)) put = host_value;
             if (vars[slot].typed)
-                Shell_Put_Typed(&shell, static_cast<std::uint8_t>(slot + 1), put, walk);
+                Shell_Put_Typed(static_cast<std::uint8_t>(slot + 1), put, walk);
             else
-                for (const char* c = put; *c; ++c) Shell_Put_Plain(&shell, *c);
+                for (const char* c = put; *c; ++c) Shell_Put_Plain(*c);
             continue;
         }
-        Shell_Put_Plain(&shell, *walk++);
+        Shell_Put_Plain(*walk++);
     }
-    Shell_End_Line(&shell);
-    Platform_Write_As_Host(shell.file, false);
+    Shell_End_Line();
+    Platform_Write_As_Host(file, false);
 }
 
 // Every typed value, in slot order, whether or not a line refers to it.
@@ -124,8 +124,7 @@ void Make_Batch() {
     Write_First_Line(file);
     Write_Typed_Values(file);
 
-    Shell_Text shell;
-    Shell_Text_Start(&shell, file);
+    Shell_Text_Start(file);
     while (current_text) {
         Transcribe_String(current_text->text, work);
         switch (What_To_Do(current_text->text)) {
@@ -139,7 +138,7 @@ void Make_Batch() {
         // The expected password never reaches the file.
         case line_password:
         case line_endif: break;
-        default: Write_Line(shell, current_text);
+        default: Write_Line(file, current_text);
         }
         if (current_text) current_text = current_text->next_line;
     }

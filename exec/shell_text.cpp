@@ -11,14 +11,145 @@
 // None of these forms holds a backslash or a backquote, and each leaves
 // the quoting as it found it: where the writer misjudges a place, the
 // value is at worst split into words, never read as commands.
+//
+// The map of the states. The file is a stack of levels; the first is the
+// file itself, and each of these opens one more until its end:
+//
+//   "$(" ... ")"     command      "$((" makes it arithmetic
+//   "`" ... "`"      backquote    from here on the place is not sure
+//   "$[" ... "]"     bracket      arithmetic
+//   "${" ... "}"     parameter    start > name > subscript / colon > offset,
+//                                 or the word of an operator
+//   body lines       here_body    after the line that holds "<<word"
+//
+// In every level the characters stand in one quoting state:
+//
+//   outside  --'-->  in_single   (--'--> outside; $'...' lets "\" escape)
+//   outside  --"-->  in_double   (--"--> outside)
+//   outside  --#-->  in_comment  (at a word's start; the line end closes it)
+//   here_body:       in_here (unquoted word) or in_here_quoted (quoted word)
+//
+// Outside quotes the level also follows the command being read (its words,
+// "((", subscripts, case patterns, the declarations that give names the
+// integer attribute): that is what tells a numeric place from a string one.
+// After "<<" the here word is read (none > after_operator > in_word); its
+// document waits in pending until the line ends.
 #include "exec/shell_text.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace {
+
+enum class Quote_State : std::uint8_t { outside, in_double, in_single, in_comment, in_here, in_here_quoted };
+
+enum class Level_Kind : std::uint8_t {
+    file,
+    command,    // "$(...)"
+    backquote,  // `...`
+    bracket,    // "$[...]", arithmetic
+    parameter,  // "${...}"
+    here_body,  // the body of a here-document
+};
+
+// Where a "${...}" stands: its name, a subscript, after a colon, an
+// offset, or the word of an operator.
+enum class Parameter_Part : std::uint8_t { start, name, subscript, named, colon, offset, word };
+
+constexpr int shell_word_room = 16;
+
+// One level of nesting; the text of the file itself is the first level.
+struct Shell_Level {
+    Level_Kind kind;
+    Quote_State state;
+    bool ansi_quoted;               // the single quotes are $'...', where "\" escapes
+    bool in_double;                 // opened inside double quotes (or an unquoted here-document body)
+    bool fresh;                     // "$(" just opened it: a "(" now makes it arithmetic
+    bool arithmetic;                // everything here is evaluated as a number
+    std::uint32_t parentheses;      // open "(" inside this level
+    std::uint32_t arithmetic_mark;  // "((": arithmetic while parentheses reach it (0: none)
+    bool parenthesis_at_start;      // the last character was a "(" that began a word
+    std::uint32_t brackets;         // open "[" of "$[" or of a parameter's subscript
+    std::uint32_t subscripts;       // open "[" of an array subscript in a word
+    Parameter_Part part;
+
+    // The command being read at this level.
+    char word[shell_word_room];
+    std::uint8_t word_length;
+    bool word_pending;
+    bool word_quoted;             // the word holds quoting: it is no keyword
+    std::uint8_t words;           // words of the command so far, reserved words not counted
+    std::uint8_t words_finished;  // every word that has ended here
+    bool numeric_command;         // let, shift, ulimit, integer, typeset -i
+    bool declaration;             // typeset, declare, local: "-i" makes it numeric
+    bool integer_declaration;     // its names get the integer attribute
+    bool integer_assignment;      // the word assigns to a variable with it
+    bool after_comparison;        // the last word was -eq, -ne, -lt, -le, -gt or -ge
+    bool semicolon;               // the last character was ";"
+    std::uint32_t cases;          // open case commands
+    bool case_subject;            // between "case" and "in"
+    bool case_pattern;            // reading a pattern of the innermost case
+};
+
+// Variables given the integer attribute: what is assigned to them is
+// evaluated as a number.
+constexpr int integer_names_most = 32;
+constexpr int here_delimiter_room = 64;
+constexpr int here_documents_pending = 8;
+constexpr int shell_line_room = 141;
+
+enum class Here_Word : std::uint8_t { none, after_operator, in_word };
+
+struct Here_Document {
+    char delimiter[here_delimiter_room];
+    int delimiter_length;
+    bool dash;    // "<<-": tabs before the delimiter line are dropped
+    bool quoted;  // a quoted word makes the body literal
+};
+
+struct Shell_Text {
+    Dos_File* file;
+    std::vector<Shell_Level> levels;
+    int depth;
+    int lost;          // levels opened beyond the deepest one followed
+    bool escape_held;  // a backslash of the text, not yet written
+    bool word_start;   // outside quotes: the next character begins a word
+    bool dollar;       // the last character was an unescaped "$"
+    bool less_than;    // the last character was an unescaped "<" outside quotes
+
+    // The word after "<<" being read, and the here-documents whose bodies
+    // start on the next line, in order.
+    Here_Word here_word;
+    Here_Document word;
+    Here_Document pending[here_documents_pending];
+    int pending_count;
+    int body_level;  // the level of the body being read, or -1
+
+    // Inside backquotes sh takes backslashes away, and a backquote ends the
+    // command whatever quotes stand in it, before it reads the command:
+    // once such a character has been written, where a reference stands can
+    // no longer be told for sure.
+    bool uncertain;
+
+    char integer_names[integer_names_most][shell_word_room];
+    int integer_count;
+
+    // The line being written, to find the delimiter line.
+    char line[shell_line_room];
+    int line_length;
+    bool line_typed;  // it holds a typed value or a reference to one
+
+    // A probe that follows the rest of a line ahead of the writer holds
+    // only the level it starts in; the levels around it are read from the
+    // writer (under) when it leaves into them.
+    const Shell_Text* under;
+    int under_depth;  // the writer's level that the probe's first level is
+};
+
+void Put_Plain(Shell_Text& text, char c);
 
 constexpr const char* typed_prefix = "VXASK_";
 constexpr int form_room = 32;
@@ -52,34 +183,39 @@ bool One_Of(const char* word, const char* const* list) {
 }
 
 void Enter(Shell_Text& text, Level_Kind kind) {
-    if (text.depth + 1 >= shell_levels_most) {
+    if (text.under_depth + text.depth + 1 >= shell_levels_most) {
         ++text.lost;
         return;
     }
     const Shell_Level& around = Level(text);
-    bool in_double = around.state == IN_DOUBLE || around.state == IN_HERE ||
-                     (around.kind == LEVEL_PARAMETER && around.in_double);
+    bool in_double = around.state == Quote_State::in_double || around.state == Quote_State::in_here ||
+                     (around.kind == Level_Kind::parameter && around.in_double);
     ++text.depth;
     if (static_cast<std::size_t>(text.depth) == text.levels.size()) text.levels.emplace_back();
     Shell_Level& level = Level(text);
     level = Shell_Level{};
     level.kind = kind;
-    level.state = OUTSIDE;
+    level.state = Quote_State::outside;
     level.in_double = in_double;
-    level.fresh = kind == LEVEL_COMMAND;
-    level.arithmetic = kind == LEVEL_BRACKET;
+    level.fresh = kind == Level_Kind::command;
+    level.arithmetic = kind == Level_Kind::bracket;
     text.word_start = true;
 }
 
 void Leave(Shell_Text& text) {
-    if (text.depth > 0) --text.depth;
+    if (text.depth > 0) {
+        --text.depth;
+    } else if (text.under && text.under_depth > 0) {
+        --text.under_depth;
+        text.levels[0] = text.under->levels[text.under_depth];
+    }
     text.word_start = false;
 }
 
 // Whether a backquoted level stands around the current place.
 bool Inside_Backquotes(const Shell_Text& text) {
     for (int level = 1; level <= text.depth; ++level)
-        if (text.levels[level].kind == LEVEL_BACKQUOTE) return true;
+        if (text.levels[level].kind == Level_Kind::backquote) return true;
     return false;
 }
 
@@ -93,7 +229,8 @@ void Reset_Command(Shell_Level& level) {
     level.after_comparison = false;
 }
 
-bool Integer_Name(const Shell_Text& text, const char* name, std::size_t length) {
+bool Integer_Name(const Shell_Text& asking, const char* name, std::size_t length) {
+    const Shell_Text& text = asking.under ? *asking.under : asking;
     for (int i = 0; i < text.integer_count; ++i)
         if (std::strlen(text.integer_names[i]) == length &&
             std::memcmp(text.integer_names[i], name, length) == 0)
@@ -103,6 +240,7 @@ bool Integer_Name(const Shell_Text& text, const char* name, std::size_t length) 
 
 // "typeset -i n=1 m": n and m are integers from here on.
 void Remember_Integer_Name(Shell_Text& text, const char* word) {
+    if (text.under) return;  // a probe changes nothing of the writer's
     std::size_t length = std::strcspn(word, "=");
     if (length == 0 || length >= shell_word_room || word[0] == '-' || Integer_Name(text, word, length))
         return;
@@ -196,12 +334,12 @@ bool Word_Is_Name(const Shell_Level& level) {
 // ---------------------------------------------------------------- here-documents
 
 void Start_Here_Word(Shell_Text& text) {
-    text.here_word = AFTER_HERE_OPERATOR;
+    text.here_word = Here_Word::after_operator;
     text.word = Here_Document{};
 }
 
 void Finish_Here_Word(Shell_Text& text) {
-    text.here_word = NO_HERE_WORD;
+    text.here_word = Here_Word::none;
     bool has_word = text.word.delimiter_length > 0 || text.word.quoted;
     if (has_word && text.pending_count < here_documents_pending)
         text.pending[text.pending_count++] = text.word;
@@ -211,10 +349,10 @@ void Finish_Here_Word(Shell_Text& text) {
 // not part of the delimiter.
 void Take_Here_Word(Shell_Text& text, char c, bool escaped) {
     Quote_State state = Level(text).state;
-    bool outside = state == OUTSIDE && !escaped;
-    if (text.here_word == AFTER_HERE_OPERATOR) {
+    bool outside = state == Quote_State::outside && !escaped;
+    if (text.here_word == Here_Word::after_operator) {
         if (outside && c == '<') {  // "<<<": a string, no document
-            text.here_word = NO_HERE_WORD;
+            text.here_word = Here_Word::none;
             return;
         }
         bool just_after = text.line_length > 0 && text.line[text.line_length - 1] == '<';
@@ -223,14 +361,15 @@ void Take_Here_Word(Shell_Text& text, char c, bool escaped) {
             return;
         }
         if (outside && Blank(c)) return;
-        text.here_word = IN_HERE_WORD;
+        text.here_word = Here_Word::in_word;
     }
     if (outside && Ends_Word(c)) {
         Finish_Here_Word(text);
         return;
     }
-    bool quoting = !escaped && ((c == '\\' && state != IN_SINGLE) || (c == '\'' && state != IN_DOUBLE) ||
-                                (c == '"' && state != IN_SINGLE));
+    bool quoting = !escaped && ((c == '\\' && state != Quote_State::in_single) ||
+                                (c == '\'' && state != Quote_State::in_double) ||
+                                (c == '"' && state != Quote_State::in_single));
     if (escaped || quoting) text.word.quoted = true;
     if (quoting) return;
     if (text.word.delimiter_length < here_delimiter_room - 1)
@@ -239,8 +378,8 @@ void Take_Here_Word(Shell_Text& text, char c, bool escaped) {
 
 void Open_Body(Shell_Text& text) {
     if (text.pending_count == 0 || text.depth + 1 >= shell_levels_most) return;
-    Enter(text, LEVEL_HERE_BODY);
-    Level(text).state = text.pending[0].quoted ? IN_HERE_QUOTED : IN_HERE;
+    Enter(text, Level_Kind::here_body);
+    Level(text).state = text.pending[0].quoted ? Quote_State::in_here_quoted : Quote_State::in_here;
     text.body_level = text.depth;
 }
 
@@ -269,21 +408,21 @@ bool Is_Delimiter_Line(const Shell_Text& text) {
 bool Follow_Dollar(Shell_Text& text, char c) {
     if (!text.dollar) return false;
     if (c == '(')
-        Enter(text, LEVEL_COMMAND);
+        Enter(text, Level_Kind::command);
     else if (c == '{')
-        Enter(text, LEVEL_PARAMETER);
+        Enter(text, Level_Kind::parameter);
     else if (c == '[')
-        Enter(text, LEVEL_BRACKET);
+        Enter(text, Level_Kind::bracket);
     else
         return false;
     return true;
 }
 
 void Follow_Backquote(Shell_Text& text) {
-    if (Level(text).kind == LEVEL_BACKQUOTE)
+    if (Level(text).kind == Level_Kind::backquote)
         Leave(text);
     else
-        Enter(text, LEVEL_BACKQUOTE);
+        Enter(text, Level_Kind::backquote);
 }
 
 // An unquoted here-document body: like double quotes, but a '"' is text.
@@ -294,7 +433,7 @@ void Follow_Here(Shell_Text& text, char c) {
 
 void Follow_Double(Shell_Text& text, char c) {
     if (c == '"')
-        Level(text).state = OUTSIDE;
+        Level(text).state = Quote_State::outside;
     else
         Follow_Here(text, c);
 }
@@ -307,53 +446,54 @@ void Follow_Parameter(Shell_Text& text, char c) {
         return;
     }
     switch (level.part) {
-        case PARAMETER_START:
+        case Parameter_Part::start:
             if (c == '}') {
                 Leave(text);
                 return;
             }
-            level.part = (Name_Character(c) || std::strchr("#!@*?-$", c)) ? PARAMETER_NAME : PARAMETER_WORD;
+            level.part = (Name_Character(c) || std::strchr("#!@*?-$", c)) ? Parameter_Part::name
+                                                                          : Parameter_Part::word;
             return;
-        case PARAMETER_NAME:
-        case PARAMETER_NAMED:
-            if (level.part == PARAMETER_NAME && Name_Character(c)) return;
+        case Parameter_Part::name:
+        case Parameter_Part::named:
+            if (level.part == Parameter_Part::name && Name_Character(c)) return;
             if (c == '}') {
                 Leave(text);
-            } else if (c == '[' && level.part == PARAMETER_NAME) {
-                level.part = PARAMETER_SUBSCRIPT;
+            } else if (c == '[' && level.part == Parameter_Part::name) {
+                level.part = Parameter_Part::subscript;
                 level.arithmetic = true;
                 level.brackets = 1;
             } else {
-                level.part = c == ':' ? PARAMETER_COLON : PARAMETER_WORD;
+                level.part = c == ':' ? Parameter_Part::colon : Parameter_Part::word;
             }
             return;
-        case PARAMETER_SUBSCRIPT:
+        case Parameter_Part::subscript:
             if (c == '[') ++level.brackets;
             if (c == ']' && --level.brackets == 0) {
-                level.part = PARAMETER_NAMED;
+                level.part = Parameter_Part::named;
                 level.arithmetic = false;
             }
             return;
-        case PARAMETER_COLON:
+        case Parameter_Part::colon:
             if (c && std::strchr("-=?+", c)) {
-                level.part = PARAMETER_WORD;
+                level.part = Parameter_Part::word;
                 return;
             }
-            level.part = PARAMETER_OFFSET;
+            level.part = Parameter_Part::offset;
             level.arithmetic = true;
             [[fallthrough]];
-        case PARAMETER_OFFSET:
+        case Parameter_Part::offset:
             if (c == '(') ++level.parentheses;
             if (c == ')' && level.parentheses > 0) --level.parentheses;
             if (c == '}' && level.parentheses == 0) Leave(text);
             return;
-        case PARAMETER_WORD:
+        case Parameter_Part::word:
             if (c == '}')
                 Leave(text);
             else if (c == '"')
-                level.state = IN_DOUBLE;
+                level.state = Quote_State::in_double;
             else if (c == '\'' && !level.in_double)
-                level.state = IN_SINGLE;
+                level.state = Quote_State::in_single;
             return;
     }
 }
@@ -377,7 +517,7 @@ void Follow_Operator(Shell_Text& text, Shell_Level& level, char c, bool parenthe
         if (level.parentheses > 0) {
             --level.parentheses;
             if (level.parentheses < level.arithmetic_mark) level.arithmetic_mark = 0;
-        } else if (level.kind == LEVEL_COMMAND) {
+        } else if (level.kind == Level_Kind::command) {
             Leave(text);
         }
         Reset_Command(level);
@@ -398,7 +538,7 @@ void Follow_Outside(Shell_Text& text, char c) {
     text.less_than = c == '<';
 
     if (Follow_Dollar(text, c)) return;
-    if (level.kind == LEVEL_BRACKET) {
+    if (level.kind == Level_Kind::bracket) {
         if (c == '[') ++level.brackets;
         if (c == ']' && level.brackets-- == 0) Leave(text);
         return;
@@ -417,11 +557,11 @@ void Follow_Outside(Shell_Text& text, char c) {
     level.semicolon = false;
     switch (c) {
         case '\'':
-            level.state = IN_SINGLE;
+            level.state = Quote_State::in_single;
             level.ansi_quoted = text.dollar;
             break;
         case '"':
-            level.state = IN_DOUBLE;
+            level.state = Quote_State::in_double;
             break;
         case '`':
             // Entering a level may move the levels: the word first.
@@ -430,7 +570,7 @@ void Follow_Outside(Shell_Text& text, char c) {
             return;
         case '#':
             if (word_start) {
-                level.state = IN_COMMENT;
+                level.state = Quote_State::in_comment;
                 return;
             }
             break;
@@ -479,31 +619,56 @@ bool Decimal_Integer(const char* value) {
 
 bool Numeric_Level(const Shell_Level& level) {
     // Right after "${name:" only an offset can follow a reference.
-    bool offset = level.kind == LEVEL_PARAMETER && level.part == PARAMETER_COLON;
+    bool offset = level.kind == Level_Kind::parameter && level.part == Parameter_Part::colon;
     return offset || level.arithmetic || level.subscripts > 0 || level.integer_assignment ||
            (level.arithmetic_mark > 0 && level.parentheses >= level.arithmetic_mark);
 }
 
-// Whether the word the reference stands in is followed by an operator that
-// compares numbers: the rest of the line is followed on a copy. A
-// substitution that ends first stands in a word of the level around it.
-bool Comparison_Follows(const Shell_Text& text, const char* rest) {
-    Shell_Text probe = text;
+// The probe for the rest of a line, kept from one reference to the next.
+Shell_Text probe;
+
+// The probe as the writer stands: its current level and the state of the
+// characters around it, nothing that only writing the file needs.
+void Start_Probe(const Shell_Text& text) {
+    probe.levels.assign(1, text.levels[text.depth]);
+    probe.depth = 0;
+    probe.under = &text;
+    probe.under_depth = text.depth;
     probe.file = nullptr;
-    int base = probe.depth;
-    std::uint8_t start = probe.levels[base].words_finished;
-    probe.levels[base].word_pending = true;
-    auto finished = [&] { return static_cast<std::uint8_t>(probe.levels[base].words_finished - start); };
+    probe.lost = text.lost;
+    probe.escape_held = text.escape_held;
+    probe.word_start = text.word_start;
+    probe.dollar = text.dollar;
+    probe.less_than = text.less_than;
+    probe.here_word = text.here_word;
+    probe.word = text.word;
+    probe.pending_count = 0;
+    probe.body_level = -1;
+    probe.uncertain = false;
+    probe.line_length = 0;
+}
+
+// Whether the word the reference stands in is followed by an operator that
+// compares numbers: the probe follows the rest of the line. A substitution
+// that ends first stands in a word of the level around it.
+bool Comparison_Follows(const Shell_Text& text, const char* rest) {
+    Start_Probe(text);
+    auto at = [] { return probe.under_depth + probe.depth; };
+    auto base_level = [](int base) -> Shell_Level& { return probe.levels[base - probe.under_depth]; };
+    int base = at();
+    std::uint8_t start = base_level(base).words_finished;
+    base_level(base).word_pending = true;
+    auto finished = [&] { return static_cast<std::uint8_t>(base_level(base).words_finished - start); };
     for (const char* c = rest; *c; ++c) {
-        Shell_Put_Plain(&probe, *c);
-        if (probe.depth < base) {
-            base = probe.depth;
-            start = probe.levels[base].words_finished;
+        Put_Plain(probe, *c);
+        if (at() < base) {
+            base = at();
+            start = base_level(base).words_finished;
         }
-        if (finished() >= 2) return probe.levels[base].after_comparison;
+        if (finished() >= 2) return base_level(base).after_comparison;
     }
-    if (probe.depth == base) Finish_Word(probe, probe.levels[base]);
-    return finished() >= 2 && probe.levels[base].after_comparison;
+    if (at() == base) Finish_Word(probe, base_level(base));
+    return finished() >= 2 && base_level(base).after_comparison;
 }
 
 // Where a shell evaluates the text as a number: arithmetic, subscripts,
@@ -516,7 +681,7 @@ bool Numeric_Place(const Shell_Text& text, const char* rest) {
         if (Numeric_Level(level) || level.numeric_command || level.after_comparison) return true;
     }
     const Shell_Level& here = text.levels[text.depth];
-    if (here.kind == LEVEL_HERE_BODY) return false;
+    if (here.kind == Level_Kind::here_body) return false;
     return Comparison_Follows(text, rest);
 }
 
@@ -532,17 +697,20 @@ void Put_Literal_Backslash(Shell_Text& text) {
 }
 
 void Put_Form(Shell_Text& text, const char* form) {
-    for (const char* c = form; *c; ++c) Shell_Put_Plain(&text, *c);
+    for (const char* c = form; *c; ++c) Put_Plain(text, *c);
 }
+
+// The hand-off file being written.
+Shell_Text writer;
 
 }  // namespace
 
-void Shell_Text_Start(Shell_Text* text, Dos_File* file) {
-    *text = Shell_Text{};
-    text->levels.assign(1, Shell_Level{});
-    text->file = file;
-    text->word_start = true;
-    text->body_level = -1;
+void Shell_Text_Start(Dos_File* file) {
+    writer = Shell_Text{};
+    writer.levels.assign(1, Shell_Level{});
+    writer.file = file;
+    writer.word_start = true;
+    writer.body_level = -1;
 }
 
 void Shell_Assign_Typed(Dos_File* file, std::uint8_t slot_number, const char* value) {
@@ -560,70 +728,77 @@ void Shell_Assign_Typed(Dos_File* file, std::uint8_t slot_number, const char* va
     Platform_Write(file, "'\n", 2);
 }
 
-void Shell_Put_Plain(Shell_Text* text, char c) {
-    Shell_Text& t = *text;
+namespace {
+
+void Put_Plain(Shell_Text& t, char c) {
     Quote_State state = Level(t).state;
-    if (state == IN_HERE_QUOTED) {
+    if (state == Quote_State::in_here_quoted) {
         Put(t, c);
         return;
     }
     // Beyond the deepest level followed, any closing character is taken to
     // close one of the levels not followed.
-    if (t.lost > 0 && state != IN_SINGLE && state != IN_COMMENT && std::strchr(")}]`", c)) {
+    if (t.lost > 0 && state != Quote_State::in_single && state != Quote_State::in_comment &&
+        std::strchr(")}]`", c)) {
         --t.lost;
         Put(t, c);
         return;
     }
-    if ((c == '\\' || (c == '`' && state != OUTSIDE)) && Inside_Backquotes(t)) t.uncertain = true;
-    if (t.here_word != NO_HERE_WORD) Take_Here_Word(t, c, t.escape_held);
+    if ((c == '\\' || (c == '`' && state != Quote_State::outside)) && Inside_Backquotes(t))
+        t.uncertain = true;
+    if (t.here_word != Here_Word::none) Take_Here_Word(t, c, t.escape_held);
     if (t.escape_held) {
         Put(t, '\\');
         Put(t, c);
         t.escape_held = false;
         t.dollar = false;
         t.less_than = false;
-        if (state == OUTSIDE) {
+        if (state == Quote_State::outside) {
             t.word_start = false;
             Add_To_Word(Level(t), c, true);
         }
         return;
     }
-    bool escapes = state == OUTSIDE || state == IN_DOUBLE || state == IN_HERE ||
-                   (state == IN_SINGLE && Level(t).ansi_quoted);
+    bool escapes = state == Quote_State::outside || state == Quote_State::in_double ||
+                   state == Quote_State::in_here || (state == Quote_State::in_single && Level(t).ansi_quoted);
     if (c == '\\' && escapes) {
         t.escape_held = true;
         return;
     }
     switch (state) {
-        case OUTSIDE:
-            if (Level(t).kind == LEVEL_PARAMETER)
+        case Quote_State::outside:
+            if (Level(t).kind == Level_Kind::parameter)
                 Follow_Parameter(t, c);
             else
                 Follow_Outside(t, c);
             break;
-        case IN_DOUBLE:
+        case Quote_State::in_double:
             if (c != '"') Add_To_Word(Level(t), c, true);
             Follow_Double(t, c);
             break;
-        case IN_HERE:
+        case Quote_State::in_here:
             Follow_Here(t, c);
             break;
-        case IN_SINGLE:
+        case Quote_State::in_single:
             if (c == '\'')
-                Level(t).state = OUTSIDE;
+                Level(t).state = Quote_State::outside;
             else
                 Add_To_Word(Level(t), c, true);
             break;
-        case IN_COMMENT:
-        case IN_HERE_QUOTED:
+        case Quote_State::in_comment:
+        case Quote_State::in_here_quoted:
             break;
     }
-    t.dollar = c == '$' && state != IN_SINGLE && state != IN_COMMENT;
+    t.dollar = c == '$' && state != Quote_State::in_single && state != Quote_State::in_comment;
     Put(t, c);
 }
 
-void Shell_Put_Typed(Shell_Text* text, std::uint8_t slot_number, const char* value, const char* rest) {
-    Shell_Text& t = *text;
+}  // namespace
+
+void Shell_Put_Plain(char c) { Put_Plain(writer, c); }
+
+void Shell_Put_Typed(std::uint8_t slot_number, const char* value, const char* rest) {
+    Shell_Text& t = writer;
     t.line_typed = true;
     const Shell_Level& level = Level(t);
     bool held = t.escape_held;
@@ -635,12 +810,12 @@ void Shell_Put_Typed(Shell_Text* text, std::uint8_t slot_number, const char* val
         // negative offset right after "${name:" needs a blank, or it
         // would read as ":-".
         const char* number = Decimal_Integer(value) ? value : "0";
-        bool after_colon = level.kind == LEVEL_PARAMETER && level.part == PARAMETER_COLON;
+        bool after_colon = level.kind == Level_Kind::parameter && level.part == Parameter_Part::colon;
         std::snprintf(form, sizeof form, "%s%s", after_colon && number[0] == '-' ? " " : "", number);
         Put_Form(t, form);
         return;
     }
-    if (level.state == IN_HERE_QUOTED) {
+    if (level.state == Quote_State::in_here_quoted) {
         std::size_t length = 0;
         for (const char* c = value; *c && length + 1 < sizeof form; ++c)
             form[length++] = Plain_Everywhere(*c) ? *c : '_';
@@ -648,22 +823,23 @@ void Shell_Put_Typed(Shell_Text* text, std::uint8_t slot_number, const char* val
         for (const char* c = form; *c; ++c) Put(t, *c);
         return;
     }
-    bool not_sure =
-        t.uncertain || t.here_word != NO_HERE_WORD || (level.kind == LEVEL_PARAMETER && level.in_double);
-    Quote_State state = not_sure ? IN_COMMENT : level.state;
+    bool not_sure = t.uncertain || t.here_word != Here_Word::none ||
+                    (level.kind == Level_Kind::parameter && level.in_double);
+    Quote_State state = not_sure ? Quote_State::in_comment : level.state;
     const char* before = "";
     const char* after = "";
-    if (state == OUTSIDE) {
+    if (state == Quote_State::outside) {
         // The value is literal as a whole: a backslash before it adds nothing.
         before = after = "\"";
-    } else if (state == IN_SINGLE) {
+    } else if (state == Quote_State::in_single) {
         before = "'\"";
         after = level.ansi_quoted ? "\"$'" : "\"'";
-    } else if (held && (state == IN_DOUBLE || state == IN_HERE)) {
+    } else if (held && (state == Quote_State::in_double || state == Quote_State::in_here)) {
         // A backslash that would have escaped the value's first character
         // goes; one that stays literal there is kept. (A place not sure
         // counts as a comment, where the backslash goes.)
-        bool special = state == IN_HERE ? Special_In_Here(value[0]) : Special_In_Double(value[0]);
+        bool special =
+            state == Quote_State::in_here ? Special_In_Here(value[0]) : Special_In_Double(value[0]);
         if (!special) Put_Literal_Backslash(t);
     }
     std::snprintf(form, sizeof form, "%s${%s%u}%s", before, typed_prefix, static_cast<unsigned>(slot_number),
@@ -671,15 +847,15 @@ void Shell_Put_Typed(Shell_Text* text, std::uint8_t slot_number, const char* val
     Put_Form(t, form);
 }
 
-void Shell_End_Line(Shell_Text* text) {
-    Shell_Text& t = *text;
+void Shell_End_Line() {
+    Shell_Text& t = writer;
     bool continued = t.escape_held;
     if (t.escape_held) Put(t, '\\');
     t.escape_held = false;
     t.dollar = false;
     t.less_than = false;
-    if (t.here_word == IN_HERE_WORD) Finish_Here_Word(t);
-    t.here_word = NO_HERE_WORD;
+    if (t.here_word == Here_Word::in_word) Finish_Here_Word(t);
+    t.here_word = Here_Word::none;
 
     bool body = t.body_level >= 0;
     if (body && Is_Delimiter_Line(t)) {
@@ -691,8 +867,8 @@ void Shell_End_Line(Shell_Text* text) {
             Next_Body(t);
     } else if (!body) {
         Shell_Level& level = Level(t);
-        if (level.state == IN_COMMENT) level.state = OUTSIDE;
-        if (level.state == OUTSIDE && !continued) {
+        if (level.state == Quote_State::in_comment) level.state = Quote_State::outside;
+        if (level.state == Quote_State::outside && !continued) {
             Finish_Word(t, level);
             if (!level.case_pattern) Reset_Command(level);
         }
