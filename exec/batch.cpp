@@ -125,13 +125,14 @@ void Make_Batch() {
     Write_Typed_Values(file);
 
     Shell_Text_Start(file);
+    bool typed[work_room];
     while (current_text) {
-        Transcribe_String(current_text->text, work);
+        Transcribe_Marking_Typed(current_text->text, work, typed);
         switch (What_To_Do(current_text->text)) {
         case line_exit:
             Platform_Write(file, "set t=", 6);
             Finish_File(file, path, exit_run_batch_and_stop);
-        case line_if: Exec_If(work); break;
+        case line_if: Exec_If(work, typed); break;
         case line_if_username: Exec_If_Username(work); break;
         case line_if_member: Exec_If_Member(work); break;
         case line_else: Exec_Else(work); break;

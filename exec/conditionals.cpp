@@ -47,15 +47,19 @@ bool Skip_Ends_At(const char* line, std::uint8_t& depth) {
     return false;
 }
 
-bool Text_Condition_Holds(char* operand) {
-    char* sign = std::strpbrk(operand, "!=");
-    if (!sign) return operand[0] != 0 && operand[0] != '%';
+bool Text_Condition_Holds(char* operand, const bool* typed) {
+    // A sign the user typed is text: the comparison is the one the script
+    // wrote, with each operand as it came out.
+    auto written = [&](const char* at) { return !typed || !typed[at - operand]; };
+    char* sign = operand;
+    while (*sign && !((*sign == '!' || *sign == '=') && written(sign))) ++sign;
+    if (!*sign) return operand[0] != 0 && operand[0] != '%';
     char* right = sign + 1;
     bool differ = *sign == '!';
     if (differ) {
-        if (*right != '=') Critical_Error(message_syntax_error);
+        if (*right != '=' || !written(right)) Critical_Error(message_syntax_error);
         ++right;
-    } else if (*right == '=') {
+    } else if (*right == '=' && written(right)) {
         ++right;
     }
     while (*right == ' ') ++right;
@@ -72,8 +76,9 @@ bool Identity_Condition_Holds(char* argument, bool membership) {
     return holds != negated;
 }
 
-void Exec_If(char* line) {
-    if (!Text_Condition_Holds(Operand(line))) Skip();
+void Exec_If(char* line, const bool* typed) {
+    char* operand = Operand(line);
+    if (!Text_Condition_Holds(operand, typed ? typed + (operand - line) : nullptr)) Skip();
 }
 
 void Exec_If_Member(char* line) { Network_Condition(line, true); }

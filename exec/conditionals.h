@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-void Exec_If(char* line);
+// typed marks the bytes of the line that came from a typed value (null:
+// none): they are operands only, never the sign that compares them.
+void Exec_If(char* line, const bool* typed);
 void Exec_If_Member(char* line);
 void Exec_If_Username(char* line);
 void Exec_Else(char* line);
@@ -18,8 +20,10 @@ void Exec_Else(char* line);
 bool Skip_Ends_At(const char* line, std::uint8_t& depth);
 // The text condition after its keyword: "left = right", "left == right",
 // "left != right", or one text that holds unless it is empty or begins
-// with "%". Ends the left text in place; "!" without "=" is fatal.
-bool Text_Condition_Holds(char* operand);
+// with "%". Ends the left text in place; "!" without "=" is fatal. A sign
+// marked in typed (for operand[i], typed[i]; null: none) is text of an
+// operand.
+bool Text_Condition_Holds(char* operand, const bool* typed);
 // "name" or "!name": the group-membership or user-name test, reversed by
 // the "!". The name is changed in place.
 bool Identity_Condition_Holds(char* argument, bool membership);

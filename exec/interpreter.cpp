@@ -52,7 +52,7 @@ void Open_Submenu() {
     event.type = event_close_windows;
 }
 
-void Run_Line(char* line) {
+void Run_Line(char* line, const bool* typed) {
     switch (What_To_Do(line)) {
     case line_submenu: Open_Submenu(); break;
     case line_display: Create_Text_Box(line); break;
@@ -65,7 +65,7 @@ void Run_Line(char* line) {
         Clean_Up();
         Platform_Exit(exit_stop);
     case line_reboot: Reboot();
-    case line_if: Exec_If(line); break;
+    case line_if: Exec_If(line, typed); break;
     case line_if_username: Exec_If_Username(line); break;
     case line_if_member: Exec_If_Member(line); break;
     case line_else: Exec_Else(line); break;
@@ -99,12 +99,13 @@ void Execute_Item() {
     current_text = current_item->first_line;
     event.type = event_none;
     char line[line_buffer_room];
+    bool typed[line_buffer_room];
     while (current_text && event.type != event_close_windows && event.type != event_run_special_item) {
         // What the user typed never selects one of the program's own
         // commands: a line that begins with it is a command line.
         if (Begins_With_Typed_Value(current_text->text)) Make_Batch();
-        Transcribe_String(current_text->text, line);
-        Run_Line(line);
+        Transcribe_Marking_Typed(current_text->text, line, typed);
+        Run_Line(line, typed);
         if (var_number > variable_slots) Critical_Error(message_memory_allocation_error);
         Advance();
     }

@@ -19,6 +19,9 @@ extern std::uint8_t var_number;
 
 // destination: 140 bytes; always terminated.
 void Transcribe_String(const char* source, char* destination);
+// The same, also marking which bytes of the destination came from a typed
+// value: typed[i] for destination[i], as room as the destination.
+void Transcribe_Marking_Typed(const char* source, char* destination, bool* typed);
 std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t room);
 // Writes the value, or the byte 255 as the not-found mark.
 void Find_Env_Var(const char* reference, char* destination, std::uint8_t room);

@@ -80,7 +80,8 @@ void Read_Included(const char* text, bool must_open) {
 
 void Parse_If(const char* text, Dos_File* file) {
     char buffer[line_room];
-    if (!Text_Condition_Holds(Expanded_Argument(text, buffer))) Skip_Section(file);
+    // No typed value exists yet while the script loads.
+    if (!Text_Condition_Holds(Expanded_Argument(text, buffer), nullptr)) Skip_Section(file);
 }
 
 void Parse_If_Member(const char* text, Dos_File* file) { Identity_Condition(text, file, true); }
