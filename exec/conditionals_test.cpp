@@ -84,7 +84,8 @@ TEST_F(Conditional_Test, TypedSignsAreTextOfTheirOperand) {
         int code = Run({"#ask X,Name", c.condition, "echo true", "#else", "echo false", "#endif"});
         EXPECT_EQ(code, exit_run_batch) << c.typed << " | " << c.condition;
         std::string branch = c.holds ? "echo true\r\n" : "echo false\r\n";
-        EXPECT_EQ(Body(), std::string("VXASK_1='") + c.typed + "'\r\n" + branch) << c.typed << " | " << c.condition;
+        EXPECT_EQ(Body(), std::string("VXASK_1='") + c.typed + "'\r\n" + branch)
+            << c.typed << " | " << c.condition;
     }
     // Written after the first command line, the same decision is taken
     // while the file is written.
