@@ -3,6 +3,9 @@
 // everything after it, to the batch emission.
 #include "exec/interpreter.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/spine.h"
 #include "core/messages.h"
 #include "exec/batch.h"
@@ -74,6 +77,20 @@ void Run_Line(char* line, const bool* typed) {
     }
 }
 
+// What the user typed never selects one of the program's own commands: a
+// line whose first word, or the keyword it begins with, holds typed text
+// is a command line, wherever the typed text stands in it.
+bool Command_Holds_Typed_Text(const char* line, const bool* typed) {
+    std::size_t length = std::strlen(line);
+    std::size_t end = std::strcspn(line, " ");
+    for (const Keyword& keyword : keywords)
+        if (Compare(line, keyword.text)) {
+            end = std::max(end, std::min(length, std::strlen(keyword.text)));
+            break;
+        }
+    return std::find(typed, typed + end, true) != typed + end;
+}
+
 // The next line to run: continuation lines carry data for the line above
 // them and are never run on their own.
 void Advance() {
@@ -101,10 +118,8 @@ void Execute_Item() {
     char line[line_buffer_room];
     bool typed[line_buffer_room];
     while (current_text && event.type != event_close_windows && event.type != event_run_special_item) {
-        // What the user typed never selects one of the program's own
-        // commands: a line that begins with it is a command line.
-        if (Begins_With_Typed_Value(current_text->text)) Make_Batch();
         Transcribe_Marking_Typed(current_text->text, line, typed);
+        if (Command_Holds_Typed_Text(line, typed)) Make_Batch();
         Run_Line(line, typed);
         if (var_number > variable_slots) Critical_Error(message_memory_allocation_error);
         Advance();

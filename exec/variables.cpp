@@ -82,11 +82,6 @@ int Slot_Referred_To(const char* reference) {
     return -1;
 }
 
-bool Begins_With_Typed_Value(const char* text) {
-    int slot = text[0] == '%' ? Slot_Referred_To(text) : -1;
-    return slot >= 0 && vars[slot].typed;
-}
-
 std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t room) {
     int slot = Slot_Referred_To(reference);
     if (slot < 0) return 0;

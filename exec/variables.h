@@ -28,8 +28,6 @@ void Find_Env_Var(const char* reference, char* destination, std::uint8_t room);
 std::uint16_t Fcompare(const char* reference, const char* entry);
 // The slot whose value Get_VX_Var gives for a reference, or -1.
 int Slot_Referred_To(const char* reference);
-// Whether a text begins with a reference that resolves to a typed value.
-bool Begins_With_Typed_Value(const char* text);
 
 // Adds a variable in the next slot (the name carries its percent signs);
 // the slot past the ninth is taken too, and the item run then ends in
