@@ -360,6 +360,10 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         {{"typeset -i n m", "n=%F% m+=%N% x=%F%", "echo n=%F%"},
          "typeset -i n m\r\nn=0 m+=-12 x=\"${VXASK_1}\"\r\necho n=\"${VXASK_1}\"\r\n"},
         {{"echo \"$(( $(echo %F%) ))\""}, "echo \"$(( $(echo 0) ))\"\r\n"},
+        // A pattern takes the value quoted, also inside double quotes.
+        {{"echo \"${X#%F%}\" \"${X%%%G%}\" \"${X/%F%/-}\" ${X##*%G%}"},
+         "echo \"${X#\"${VXASK_1}\"}\" \"${X%%\"${VXASK_3}\"}\" \"${X/\"${VXASK_1}\"/-}\" ${X##*\"${VXASK_3}\"}\r\n"},
+        {{"echo \"${X:-%F%}\" \"${#X}%G%\""}, "echo \"${X:-${VXASK_1}}\" \"${#X}${VXASK_3}\"\r\n"},
         // Inside a parameter expansion in double quotes, or where
         // backslashes in backquotes hide the place, no quotes are added.
         {{"echo `echo \\\\x` %F%"}, "echo `echo \\\\x` ${VXASK_1}\r\n"},
@@ -374,6 +378,29 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         ASSERT_EQ(Run(c.lines), exit_run_batch) << *c.lines.begin();
         EXPECT_EQ(Body(), std::string("VXASK_1='it'\\''s a b '\r\nVXASK_2='-12'\r\nVXASK_3='g'\r\n") + c.body)
             << *c.lines.begin();
+    }
+}
+
+// In a pattern a typed value matches only itself: no "*", "[...]", "?"
+// or "\\" of it is a pattern, and a "#" or "%" at its start anchors nothing.
+TEST_F(Batch_Test, TypedValueInAPatternMatchesOnlyItself) {
+    struct Case {
+        const char* value;
+        const char* output;  // "${X#v}" "${X%%v}" "${X##*v}" ${X%v}, X being a*bc
+    };
+    const Case cases[] = {
+        {"*", "[a*bc][a*bc][bc][a*bc]\n"},         {"[a-z]*?", "[a*bc][a*bc][a*bc][a*bc]\n"},
+        {"\\", "[a*bc][a*bc][a*bc][a*bc]\n"},    {"#a", "[a*bc][a*bc][a*bc][a*bc]\n"},
+        {"%c", "[a*bc][a*bc][a*bc][a*bc]\n"},      {"?", "[a*bc][a*bc][a*bc][a*bc]\n"},
+        {"a*", "[bc][a*bc][bc][a*bc]\n"},          {"c", "[a*bc][a*b][][a*b]\n"},
+    };
+    for (const Case& c : cases) {
+        std::remove(handoff.c_str());
+        Release_Variables();
+        Define_Variable("%V%", c.value, true);
+        ASSERT_EQ(Run({"X='a*bc'", "printf '[%s]' \"${X#%V%}\" \"${X%%%V%}\" \"${X##*%V%}\" ${X%%V%}", "echo"}),
+                  exit_run_batch);
+        EXPECT_EQ(Shell_Output(scratch, Body()), c.output) << c.value;
     }
 }
 

@@ -67,6 +67,7 @@ struct Shell_Level {
     Quote_State state;
     bool ansi_quoted;               // the single quotes are $'...', where "\" escapes
     bool in_double;                 // opened inside double quotes (or an unquoted here-document body)
+    bool in_here_body;              // opened in an unquoted here-document body
     bool fresh;                     // "$(" just opened it: a "(" now makes it arithmetic
     bool arithmetic;                // everything here is evaluated as a number
     std::uint32_t parentheses;      // open "(" inside this level
@@ -75,6 +76,7 @@ struct Shell_Level {
     std::uint32_t brackets;         // open "[" of "$[" or of a parameter's subscript
     std::uint32_t subscripts;       // open "[" of an array subscript in a word
     Parameter_Part part;
+    bool pattern;  // the word of "${...}" is a pattern: after "#", "%", "/", "^" or ","
 
     // The command being read at this level.
     char word[shell_word_room];
@@ -197,6 +199,8 @@ void Enter(Shell_Text& text, Level_Kind kind) {
     level.kind = kind;
     level.state = Quote_State::outside;
     level.in_double = in_double;
+    level.in_here_body = around.state == Quote_State::in_here ||
+                         (around.kind == Level_Kind::parameter && around.in_here_body);
     level.fresh = kind == Level_Kind::command;
     level.arithmetic = kind == Level_Kind::bracket;
     text.word_start = true;
@@ -465,6 +469,7 @@ void Follow_Parameter(Shell_Text& text, char c) {
                 level.brackets = 1;
             } else {
                 level.part = c == ':' ? Parameter_Part::colon : Parameter_Part::word;
+                level.pattern = c && std::strchr("#%/^,", c);
             }
             return;
         case Parameter_Part::subscript:
@@ -823,8 +828,14 @@ void Shell_Put_Typed(std::uint8_t slot_number, const char* value, const char* re
         for (const char* c = form; *c; ++c) Put(t, *c);
         return;
     }
+    // In a pattern a value must be quoted, or it would match as a pattern,
+    // also inside double quotes, where every shell takes the quoted value
+    // literally. Elsewhere in a parameter inside double quotes quotes would
+    // stay in the text.
+    bool pattern = level.kind == Level_Kind::parameter && level.part == Parameter_Part::word && level.pattern &&
+                   level.state == Quote_State::outside && !level.in_here_body;
     bool not_sure = t.uncertain || t.here_word != Here_Word::none ||
-                    (level.kind == Level_Kind::parameter && level.in_double);
+                    (level.kind == Level_Kind::parameter && level.in_double && !pattern);
     Quote_State state = not_sure ? Quote_State::in_comment : level.state;
     const char* before = "";
     const char* after = "";
