@@ -237,6 +237,10 @@ TEST_F(Batch_Test, TypedValuesStayInertWhereverTheirReferenceStands) {
         {"printf '[%s]\\n' ${UNSET:-%V%}", "[", "]\n"},
         {"printf '[%s]\\n' \"${UNSET:-\"%V%\"}\"", "[", "]\n"},
         {"printf '[%s]\\n' \"$(case x in x) printf '%s' %V% ;; esac)\"", "[", "]\n"},
+        // A "$" before the reference is a dollar sign.
+        {"printf '[%s]\\n' \"$%V%\"", "[$", "]\n"},
+        {"printf '[%s]\\n' $%V%", "[$", "]\n"},
+        {"printf '[%s]\\n' \"${UNSET:-$%V%}\"", "[$", "]\n"},
     };
     for (const char* value : hostile) {
         for (const Place& place : places) {
@@ -360,6 +364,12 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         {{"typeset -i n m", "n=%F% m+=%N% x=%F%", "echo n=%F%"},
          "typeset -i n m\r\nn=0 m+=-12 x=\"${VXASK_1}\"\r\necho n=\"${VXASK_1}\"\r\n"},
         {{"echo \"$(( $(echo %F%) ))\""}, "echo \"$(( $(echo 0) ))\"\r\n"},
+        // A "$" right before a reference is a dollar sign of the text; "$$"
+        // stays the shell's process number.
+        {{"echo \"Price: $%F%\" $%F% '$%F%' $$%G% $((1+$%N%))"},
+         "echo \"Price: ${VXASK_1+$}${VXASK_1}\" \"${VXASK_1+$}${VXASK_1}\" '$'\"${VXASK_1}\"'' $$\"${VXASK_3}\" "
+         "$((1+-12))\r\n"},
+        {{"cat <<EOF", "Cost $%G% $", "EOF"}, "cat <<EOF\r\nCost ${VXASK_3+$}${VXASK_3} $\r\nEOF\r\n"},
         // A pattern takes the value quoted, also inside double quotes.
         {{"echo \"${X#%F%}\" \"${X%%%G%}\" \"${X/%F%/-}\" ${X##*%G%}"},
          "echo \"${X#\"${VXASK_1}\"}\" \"${X%%\"${VXASK_3}\"}\" \"${X/\"${VXASK_1}\"/-}\" ${X##*\"${VXASK_3}\"}\r\n"},

@@ -120,6 +120,7 @@ struct Shell_Text {
     bool escape_held;  // a backslash of the text, not yet written
     bool word_start;   // outside quotes: the next character begins a word
     bool dollar;       // the last character was an unescaped "$"
+    bool dollar_held;  // that "$", not yet written: before a typed value it is a dollar sign
     bool less_than;    // the last character was an unescaped "<" outside quotes
 
     // The word after "<<" being read, and the here-documents whose bodies
@@ -644,6 +645,7 @@ void Start_Probe(const Shell_Text& text) {
     probe.escape_held = text.escape_held;
     probe.word_start = text.word_start;
     probe.dollar = text.dollar;
+    probe.dollar_held = false;
     probe.less_than = text.less_than;
     probe.here_word = text.here_word;
     probe.word = text.word;
@@ -735,7 +737,15 @@ void Shell_Assign_Typed(Dos_File* file, std::uint8_t slot_number, const char* va
 
 namespace {
 
+// A "$" waits for the character after it, which decides what it is.
+void Release_Dollar(Shell_Text& t) {
+    if (!t.dollar_held) return;
+    t.dollar_held = false;
+    Put(t, '$');
+}
+
 void Put_Plain(Shell_Text& t, char c) {
+    Release_Dollar(t);
     Quote_State state = Level(t).state;
     if (state == Quote_State::in_here_quoted) {
         Put(t, c);
@@ -794,8 +804,12 @@ void Put_Plain(Shell_Text& t, char c) {
         case Quote_State::in_here_quoted:
             break;
     }
+    bool pair = t.dollar && c == '$';  // "$$" is a parameter of its own
     t.dollar = c == '$' && state != Quote_State::in_single && state != Quote_State::in_comment;
-    Put(t, c);
+    if (t.dollar && !pair)
+        t.dollar_held = true;
+    else
+        Put(t, c);
 }
 
 }  // namespace
@@ -805,6 +819,12 @@ void Shell_Put_Plain(char c) { Put_Plain(writer, c); }
 void Shell_Put_Typed(std::uint8_t slot_number, const char* value, const char* rest) {
     Shell_Text& t = writer;
     t.line_typed = true;
+    // A "$" right before the reference is a dollar sign of the text: written
+    // as an expansion that gives one, with no quote that would stay. A
+    // number cannot hold one.
+    bool dollar_sign = t.dollar_held;
+    t.dollar_held = false;
+    t.dollar = false;
     const Shell_Level& level = Level(t);
     bool held = t.escape_held;
     t.escape_held = false;
@@ -853,13 +873,17 @@ void Shell_Put_Typed(std::uint8_t slot_number, const char* value, const char* re
             state == Quote_State::in_here ? Special_In_Here(value[0]) : Special_In_Double(value[0]);
         if (!special) Put_Literal_Backslash(t);
     }
-    std::snprintf(form, sizeof form, "%s${%s%u}%s", before, typed_prefix, static_cast<unsigned>(slot_number),
-                  after);
+    char sign[form_room] = "";
+    if (dollar_sign)
+        std::snprintf(sign, sizeof sign, "${%s%u+$}", typed_prefix, static_cast<unsigned>(slot_number));
+    std::snprintf(form, sizeof form, "%s%s${%s%u}%s", before, sign, typed_prefix,
+                  static_cast<unsigned>(slot_number), after);
     Put_Form(t, form);
 }
 
 void Shell_End_Line() {
     Shell_Text& t = writer;
+    Release_Dollar(t);
     bool continued = t.escape_held;
     if (t.escape_held) Put(t, '\\');
     t.escape_held = false;
