@@ -247,4 +247,28 @@ TEST_F(Handoff_Of_An_Answer, TypedTextReachesTheCommandAsPlainText) {
     ASSERT_TRUE(Shows("Leave")) << "the menu is back";
 }
 
+// Ctrl-C, Ctrl-Z and the other control characters type nothing into an
+// entry; Backspace (DEL from most terminals) still erases, Enter still ends.
+TEST_F(Handoff_Of_An_Answer, ControlCharactersAreNeverTyped) {
+    Launch(
+        Write("%Ask,10,5\n"
+              "Name\n"
+              " #ask NAME,Your name\n"
+              " printf '%s' %NAME% > name.txt\n"
+              "Leave\n"
+              " #exit\n"));
+    ASSERT_TRUE(Shows("Leave"));
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Shows("Your name"));
+    terminal->Type("ab");
+    terminal->Type("\x03\x1a\x01\x09\x1f");
+    terminal->Type("cd\x7f"
+                   "e");
+    ASSERT_TRUE(Shows("abce"));
+    terminal->Type(key::enter);
+    ASSERT_TRUE(terminal->Wait_Until([&] { return Read_File(dir.Path() + "/name.txt") == "abce"; }))
+        << Read_File(dir.Path() + "/name.txt");
+    ASSERT_TRUE(Shows("Leave")) << "the menu is back";
+}
+
 }  // namespace
