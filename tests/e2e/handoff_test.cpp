@@ -223,15 +223,14 @@ TEST_F(Handoff, DisplayArgumentHoldsForEveryStartOfTheProgram) {
 
 using Handoff_Of_An_Answer = Menu_Test;
 
+// An item that asks for a name and then runs the command given.
+std::string Ask_Script(const char* command) {
+    return std::string("%Ask,10,5\nName\n #ask NAME,Your name\n") + command + "Leave\n #exit\n";
+}
+
 TEST_F(Handoff_Of_An_Answer, TypedTextReachesTheCommandAsPlainText) {
     // The shell runs in the test's directory.
-    Launch(
-        Write("%Ask,10,5\n"
-              "Name\n"
-              " #ask NAME,Your name\n"
-              " printf '%s\\n' %NAME% > name.txt\n"
-              "Leave\n"
-              " #exit\n"));
+    Launch(Write(Ask_Script(" printf '%s\\n' %NAME% > name.txt\n")));
     ASSERT_TRUE(Shows("Leave"));
     terminal->Type(key::enter);
     ASSERT_TRUE(Shows("Your name"));
@@ -250,13 +249,7 @@ TEST_F(Handoff_Of_An_Answer, TypedTextReachesTheCommandAsPlainText) {
 // Ctrl-C, Ctrl-Z and the other control characters type nothing into an
 // entry; Backspace (DEL from most terminals) still erases, Enter still ends.
 TEST_F(Handoff_Of_An_Answer, ControlCharactersAreNeverTyped) {
-    Launch(
-        Write("%Ask,10,5\n"
-              "Name\n"
-              " #ask NAME,Your name\n"
-              " printf '%s' %NAME% > name.txt\n"
-              "Leave\n"
-              " #exit\n"));
+    Launch(Write(Ask_Script(" printf '%s' %NAME% > name.txt\n")));
     ASSERT_TRUE(Shows("Leave"));
     terminal->Type(key::enter);
     ASSERT_TRUE(Shows("Your name"));
