@@ -364,6 +364,32 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         {{"typeset -i n m", "n=%F% m+=%N% x=%F%", "echo n=%F%"},
          "typeset -i n m\r\nn=0 m+=-12 x=\"${VXASK_1}\"\r\necho n=\"${VXASK_1}\"\r\n"},
         {{"echo \"$(( $(echo %F%) ))\""}, "echo \"$(( $(echo 0) ))\"\r\n"},
+        // A prefix that leaves the command word to come, and "((" right after
+        // a reserved word.
+        {{"builtin let x=%F%; command let y=%N%; builtin declare -i n=%F%; command -p typeset -i m=%N%"},
+         "builtin let x=0; command let y=-12; builtin declare -i n=0; command -p typeset -i m=-12\r\n"},
+        {{"if((%N% >= 0)); then((x=%F%)); elif((%F%)); then :; else((%N%)); fi"},
+         "if((-12 >= 0)); then((x=0)); elif((0)); then :; else((-12)); fi\r\n"},
+        {{"for((i=0;i<%F%;i++)); do((%N%)); done; while((%F%)); do break; done; :;((%N%));(((%F%)))"},
+         "for((i=0;i<0;i++)); do((-12)); done; while((0)); do break; done; :;((-12));(((0)))\r\n"},
+        // The subscripts of a compound assignment; its values are strings.
+        {{"a=([%F%]=x [%N%]=%F%) b+=([%F%]=y); declare -a c=([%N%]=z) d=(%F%)"},
+         "a=([0]=x [-12]=\"${VXASK_1}\") b+=([0]=y); declare -a c=([-12]=z) d=(\"${VXASK_1}\")\r\n"},
+        // Where an assignment cannot stand, "name[" begins a pattern.
+        {{"echo x[%F%]"}, "echo x[\"${VXASK_1}\"]\r\n"},
+        // The numbers of read's options; its prompt is a string.
+        {{"read -t %F% x; read -rt%N% y; read -u %F% -p %F% z"},
+         "read -t 0 x; read -rt-12 y; read -u 0 -p \"${VXASK_1}\" z\r\n"},
+        // The shells' own integer variables.
+        {{"RANDOM=%F% SECONDS=%N% OPTIND+=%F% LINENO=%F%; TMOUT=%F% LINES=%F% COLUMNS=%F% x=%F%",
+          "export RANDOM=%F%; local SHLVL=%N%"},
+         "RANDOM=0 SECONDS=-12 OPTIND+=0 LINENO=0; TMOUT=0 LINES=0 COLUMNS=0 x=\"${VXASK_1}\"\r\n"
+         "export RANDOM=0; local SHLVL=-12\r\n"},
+        // A comparison on the line that a backslash continues.
+        {{"[ %F% \\", "-eq 0 ] && [[ %N% \\", "-lt 1 ]] && echo %F% \\", "x"},
+         "[ 0 \\\r\n-eq 0 ] && [[ -12 \\\r\n-lt 1 ]] && echo \"${VXASK_1}\" \\\r\nx\r\n"},
+        // "<<" in a subscript is a shift: the next line is no document.
+        {{"a[1<<2]=x", "echo %F%"}, "a[1<<2]=x\r\necho \"${VXASK_1}\"\r\n"},
         // A "$" right before a reference is a dollar sign of the text; "$$"
         // stays the shell's process number.
         {{"echo \"Price: $%F%\" $%F% '$%F%' $$%G% $((1+$%N%))"},

@@ -59,7 +59,7 @@ enum class Level_Kind : std::uint8_t {
 // offset, or the word of an operator.
 enum class Parameter_Part : std::uint8_t { start, name, subscript, named, colon, offset, word };
 
-constexpr int shell_word_room = 16;
+constexpr int shell_word_room = 24;  // the longest name of an integer variable, and more
 
 // One level of nesting; the text of the file itself is the first level.
 struct Shell_Level {
@@ -89,6 +89,11 @@ struct Shell_Level {
     bool declaration;             // typeset, declare, local: "-i" makes it numeric
     bool integer_declaration;     // its names get the integer attribute
     bool integer_assignment;      // the word assigns to a variable with it
+    bool command_prefix;          // "builtin" or "command": the command word is still to come
+    bool reading;                 // the command is read, whose -t, -u, -n, -N and -k take numbers
+    bool numeric_argument;        // the word being read is the number of such an option
+    bool keyword_ended;           // the last word was a reserved word or "for"
+    std::uint32_t compound_mark;  // "name=(": its elements while parentheses reach it (0: none)
     bool after_comparison;        // the last word was -eq, -ne, -lt, -le, -gt or -ge
     bool semicolon;               // the last character was ";"
     std::uint32_t cases;          // open case commands
@@ -98,7 +103,7 @@ struct Shell_Level {
 
 // Variables given the integer attribute: what is assigned to them is
 // evaluated as a number.
-constexpr int integer_names_most = 32;
+constexpr int integer_names_most = 64;
 constexpr int here_delimiter_room = 64;
 constexpr int here_documents_pending = 8;
 constexpr int shell_line_room = 141;
@@ -232,7 +237,27 @@ void Reset_Command(Shell_Level& level) {
     level.declaration = false;
     level.integer_declaration = false;
     level.after_comparison = false;
+    level.command_prefix = false;
+    level.reading = false;
+    level.numeric_argument = false;
 }
+
+// The variables that dash, bash, busybox sh, mksh or zsh give the integer
+// attribute by themselves: what is assigned to them is evaluated.
+constexpr const char* shell_integer_names[] = {
+    "BASHPID", "COLUMNS", "EGID",    "EUID",    "FUNCNEST", "GID",      "HISTCMD",         "HISTSIZE",
+    "KSHEGID", "KSHGID",  "KSHUID",  "LINENO",  "LINES",    "OPTIND",   "PGRP",            "PPID",
+    "RANDOM",  "SAVEHIST", "SECONDS", "SHLVL",  "SRANDOM",  "TMOUT",    "TRY_BLOCK_ERROR", "TRY_BLOCK_INTERRUPT",
+    "TTYIDLE", "UID",     "USER_ID", "ZSH_SUBSHELL",
+};
+
+bool In_Compound_Assignment(const Shell_Level& level) {
+    return level.compound_mark > 0 && level.parentheses >= level.compound_mark;
+}
+
+// An option of read that takes a number: the last letter of the word, or
+// any of them with the number attached.
+constexpr const char* read_number_options = "tunNk";
 
 bool Integer_Name(const Shell_Text& asking, const char* name, std::size_t length) {
     const Shell_Text& text = asking.under ? *asking.under : asking;
@@ -273,11 +298,16 @@ void Finish_Word(Shell_Text& text, Shell_Level& level) {
     level.word_length = 0;
     level.word_quoted = false;
     level.integer_assignment = false;
+    level.keyword_ended = false;
+    level.numeric_argument = false;
+    // The elements of "name=( ... )" are no commands.
+    if (In_Compound_Assignment(level)) return;
 
     static const char* const reserved[] = {"if",    "then",  "else", "elif", "fi", "do", "done",
                                            "while", "until", "!",    "time", "{",  "}",  nullptr};
     static const char* const numeric[] = {"let", "shift", "ulimit", "integer", nullptr};
-    static const char* const declarations[] = {"typeset", "declare", "local", nullptr};
+    static const char* const declarations[] = {"typeset", "declare", "local", "export", "readonly", nullptr};
+    static const char* const prefixes[] = {"builtin", "command", nullptr};
     static const char* const comparisons[] = {"-eq", "-ne", "-lt", "-le", "-gt", "-ge", nullptr};
 
     if (level.case_subject) {
@@ -296,7 +326,14 @@ void Finish_Word(Shell_Text& text, Shell_Level& level) {
             End_Case(level);
             return;
         }
+        // After a reserved word (and "for") a command word follows: "((" right
+        // after one opens arithmetic, as in "if((" and "for((".
+        level.keyword_ended = One_Of(word, reserved) || std::strcmp(word, "for") == 0;
         if (One_Of(word, reserved)) return;
+        if (One_Of(word, prefixes) || (level.command_prefix && bare[0] == '-')) {
+            level.command_prefix = true;  // "command -p let": let is the command
+            return;
+        }
         // Assignments before the command word leave it to come.
         std::size_t name_length =
             std::strspn(bare, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
@@ -310,6 +347,10 @@ void Finish_Word(Shell_Text& text, Shell_Level& level) {
         level.numeric_command = One_Of(word, numeric);
         level.declaration = One_Of(word, declarations);
         level.integer_declaration = std::strcmp(word, "integer") == 0;
+        level.reading = std::strcmp(word, "read") == 0;
+    } else if (level.reading && bare[0] == '-' && bare[1] &&
+               std::strchr(read_number_options, bare[std::strlen(bare) - 1])) {
+        level.numeric_argument = true;
     } else if (level.declaration && bare[0] == '-' && std::strchr(bare, 'i')) {
         level.numeric_command = true;
         level.integer_declaration = true;
@@ -334,6 +375,26 @@ bool Word_Is_Name(const Shell_Level& level) {
     for (int i = 0; i < level.word_length; ++i)
         if (!Name_Character(level.word[i])) return false;
     return !(level.word[0] >= '0' && level.word[0] <= '9');
+}
+
+// "name=" or "name+=" where an assignment can stand.
+bool Word_Is_Assignment(const Shell_Level& level) {
+    if (level.word_quoted || level.word_length < 2 || level.word[level.word_length - 1] != '=') return false;
+    if (level.words != 0 && !level.declaration) return false;
+    int end = level.word_length - 1;
+    if (level.word[end - 1] == '+') --end;
+    if (end == 0 || (level.word[0] >= '0' && level.word[0] <= '9')) return false;
+    for (int i = 0; i < end; ++i)
+        if (!Name_Character(level.word[i])) return false;
+    return true;
+}
+
+// "-t5": the number attached to an option of read that takes one.
+bool Read_Option_Word(const Shell_Level& level) {
+    if (!level.reading || !level.word_pending || level.word_length < 2 || level.word[0] != '-') return false;
+    for (int i = 1; i < level.word_length; ++i)
+        if (std::strchr(read_number_options, level.word[i])) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------- here-documents
@@ -523,6 +584,7 @@ void Follow_Operator(Shell_Text& text, Shell_Level& level, char c, bool parenthe
         if (level.parentheses > 0) {
             --level.parentheses;
             if (level.parentheses < level.arithmetic_mark) level.arithmetic_mark = 0;
+            if (level.parentheses < level.compound_mark) level.compound_mark = 0;
         } else if (level.kind == Level_Kind::command) {
             Leave(text);
         }
@@ -550,13 +612,18 @@ void Follow_Outside(Shell_Text& text, char c) {
         return;
     }
     if (Ends_Word(c)) {
+        // In a subscript of an assignment "<" is a shift, and "name=(" opens
+        // the elements of an array.
+        bool compound = c == '(' && Word_Is_Assignment(level);
         Finish_Word(text, level);
-        if (c == '<' && less_than && !level.arithmetic && level.arithmetic_mark == 0) {
+        if (c == '<' && less_than && !level.arithmetic && level.arithmetic_mark == 0 && level.subscripts == 0) {
             Start_Here_Word(text);
             text.less_than = false;
         }
-        if (!Blank(c) && c != '<' && c != '>') Follow_Operator(text, level, c, parenthesis_before);
-        if (c == '(') level.parenthesis_at_start = word_start && !level.case_pattern;
+        if (!Blank(c) && c != '<' && c != '>') Follow_Operator(text, level, c, parenthesis_before && !compound);
+        if (compound && level.compound_mark == 0) level.compound_mark = level.parentheses;
+        if (c == '(')
+            level.parenthesis_at_start = (word_start || level.keyword_ended) && !level.case_pattern && !compound;
         if (c != ';') level.semicolon = false;
         return;
     }
@@ -581,7 +648,12 @@ void Follow_Outside(Shell_Text& text, char c) {
             }
             break;
         case '[':
-            if (Word_Is_Name(level)) ++level.subscripts;
+            // A subscript only where an assignment can stand; elsewhere
+            // "name[" begins a pattern. In "name=( ... )" an element may
+            // begin with one.
+            if ((Word_Is_Name(level) && (level.words == 0 || level.declaration)) ||
+                (In_Compound_Assignment(level) && !level.word_pending))
+                ++level.subscripts;
             break;
         case '=': {
             // An assignment, before the command word or to a declaration.
@@ -685,7 +757,9 @@ bool Numeric_Place(const Shell_Text& text, const char* rest) {
     if (text.lost > 0) return true;
     for (int index = 0; index <= text.depth; ++index) {
         const Shell_Level& level = text.levels[index];
-        if (Numeric_Level(level) || level.numeric_command || level.after_comparison) return true;
+        if (Numeric_Level(level) || level.numeric_command || level.after_comparison || level.numeric_argument ||
+            Read_Option_Word(level))
+            return true;
     }
     const Shell_Level& here = text.levels[text.depth];
     if (here.kind == Level_Kind::here_body) return false;
@@ -718,6 +792,7 @@ void Shell_Text_Start(Dos_File* file) {
     writer.file = file;
     writer.word_start = true;
     writer.body_level = -1;
+    for (const char* name : shell_integer_names) Remember_Integer_Name(writer, name);
 }
 
 void Shell_Assign_Typed(Dos_File* file, std::uint8_t slot_number, const char* value) {
