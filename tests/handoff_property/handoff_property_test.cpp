@@ -374,9 +374,11 @@ const std::vector<Probe> plain_probes = {
     {{"printf '<%s>\\n' \"%X%\""}, [](const std::string& v, const std::string&) { return "<" + v + ">\n"; }},
     {{"printf '<%s>\\n' '%X%'"}, [](const std::string& v, const std::string&) { return "<" + v + ">\n"; }},
     {{"printf '<%s>\\n' a%X%b"}, [](const std::string& v, const std::string&) { return "<a" + v + "b>\n"; }},
-    {{"printf '<%s>\\n' \"a $%X% b\""}, [](const std::string& v, const std::string&) { return "<a $" + v + " b>\n"; }},
+    {{"printf '<%s>\\n' \"a $%X% b\""},
+     [](const std::string& v, const std::string&) { return "<a $" + v + " b>\n"; }},
     {{"printf '<%s>\\n' $%X%"}, [](const std::string& v, const std::string&) { return "<$" + v + ">\n"; }},
-    {{"printf '<%s>\\n' 'a\\'%X%"}, [](const std::string& v, const std::string&) { return "<a\\" + v + ">\n"; }},
+    {{"printf '<%s>\\n' 'a\\'%X%"},
+     [](const std::string& v, const std::string&) { return "<a\\" + v + ">\n"; }},
     {{"printf '<%s>\\n' \"${u:-%X%}\" ${u:-\"%X%\"}"},
      [](const std::string& v, const std::string&) { return "<" + v + ">\n<" + v + ">\n"; }},
     {{"printf '<%s>\\n' \"$(printf '%s' %X%)\" \"`printf '%s' %X%`\""},
@@ -387,14 +389,17 @@ const std::vector<Probe> plain_probes = {
      }},
     {{"cat <<EOF", "<%X%>", "EOF"}, [](const std::string& v, const std::string&) { return "<" + v + ">\n"; }},
     // An item line that ends in a backslash continues the command.
-    {{"printf '<%s>' %X% \\", "x; echo"}, [](const std::string& v, const std::string&) { return "<" + v + "><x>\n"; }},
+    {{"printf '<%s>' %X% \\", "x; echo"},
+     [](const std::string& v, const std::string&) { return "<" + v + "><x>\n"; }},
 };
 
 // Where a shell evaluates the value as a number: the number it is, or 0.
 const std::vector<Probe> numeric_probes = {
     {{"printf '#%s\\n' $((%X%))"}, [](const std::string&, const std::string& n) { return "#" + n + "\n"; }},
-    {{"printf '#%s\\n' \"$((%X% + 0))\""}, [](const std::string&, const std::string& n) { return "#" + n + "\n"; }},
-    {{"x=$((%X%)); printf '#%s\\n' \"$x\""}, [](const std::string&, const std::string& n) { return "#" + n + "\n"; }},
+    {{"printf '#%s\\n' \"$((%X% + 0))\""},
+     [](const std::string&, const std::string& n) { return "#" + n + "\n"; }},
+    {{"x=$((%X%)); printf '#%s\\n' \"$x\""},
+     [](const std::string&, const std::string& n) { return "#" + n + "\n"; }},
 };
 
 // Numeric places that print nothing and parse in every shell: only what
@@ -643,8 +648,8 @@ TEST_F(Handoff_Property, NoTypedTextEverRunsUnderAnyShell) {
 
     std::vector<Job> jobs;
     int bodies = 0;
-    auto add_body = [&](const std::vector<std::string>& lines, const std::string& value, const std::string& expected,
-                        const std::vector<bool>& runs_under) {
+    auto add_body = [&](const std::vector<std::string>& lines, const std::string& value,
+                        const std::string& expected, const std::vector<bool>& runs_under) {
         std::string path = scratch.File("body" + std::to_string(bodies++) + ".sh");
         Write_File(path, Body_For(lines, value));
         std::string what;
@@ -679,7 +684,8 @@ TEST_F(Handoff_Property, NoTypedTextEverRunsUnderAnyShell) {
     }
     for (int i = 0; i < cases_of_lines; ++i) items.push_back(Item(draw));
     std::vector<Probed_Item> probed;
-    for (std::size_t index = 0; index < constructs.size(); ++index) probed.push_back(Probe_After(draw, index));
+    for (std::size_t index = 0; index < constructs.size(); ++index)
+        probed.push_back(Probe_After(draw, index));
 
     // The plain places on their own, also for the empty value.
     const std::vector<std::string> plain = {"printf '<%s>\\n' %X%", "printf '<%s>\\n' \"%X%\"",
@@ -696,7 +702,8 @@ TEST_F(Handoff_Property, NoTypedTextEverRunsUnderAnyShell) {
 
     Tally tally = Run_All(jobs, scratch);
     std::printf(
-        "hand-off property: seed %u, %zu command lines, %zu probed constructs, %zu values, %zu shells, %d bodies, "
+        "hand-off property: seed %u, %zu command lines, %zu probed constructs, %zu values, %zu shells, %d "
+        "bodies, "
         "%d runs; %d canaries, %d wrong outputs, %d timeouts\n",
         seed, items.size() + 1, probed.size(), hostile_values.size(), shells.size(), bodies, tally.runs,
         tally.canaries, tally.wrong_output, tally.timeouts);
