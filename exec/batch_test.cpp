@@ -351,13 +351,15 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         {{"true # %F%"}, "true # ${VXASK_1}\r\n"},
         {{"printf $'%F%\\'%G%\\n'"}, "printf $''\"${VXASK_1}\"$'\\''\"${VXASK_3}\"$'\\n'\r\n"},
         {{"echo \"${u:-\"%F%\"}\" ${u:-%F%}"}, "echo \"${u:-\"${VXASK_1}\"}\" ${u:-\"${VXASK_1}\"}\r\n"},
-        {{"echo \"$(case x in x) echo %F% ;; esac)\""}, "echo \"$(case x in x) echo \"${VXASK_1}\" ;; esac)\"\r\n"},
+        {{"echo \"$(case x in x) echo %F% ;; esac)\""},
+         "echo \"$(case x in x) echo \"${VXASK_1}\" ;; esac)\"\r\n"},
         // The other places where a shell reads a number.
         {{"[ %N% -eq 1 ] && [ 1 -lt \"%F%\" ]"}, "[ -12 -eq 1 ] && [ 1 -lt \"0\" ]\r\n"},
         {{"[ \"%F%\" = -eq ]"}, "[ \"${VXASK_1}\" = -eq ]\r\n"},
         {{"[ 1 \"-lt\" %F% ] || test %N%x '-gt' 2"}, "[ 1 \"-lt\" 0 ] || test -12x '-gt' 2\r\n"},
         {{"let x=%N%+1; echo %F%"}, "let x=-12+1; echo \"${VXASK_1}\"\r\n"},
-        {{"((n = %F%)); echo ${s:%N%:%N%} ${a[%F%]} $[%N%]"}, "((n = 0)); echo ${s: -12:-12} ${a[0]} $[-12]\r\n"},
+        {{"((n = %F%)); echo ${s:%N%:%N%} ${a[%F%]} $[%N%]"},
+         "((n = 0)); echo ${s: -12:-12} ${a[0]} $[-12]\r\n"},
         {{"a[%F%]=%F% shift %N%"}, "a[0]=\"${VXASK_1}\" shift \"${VXASK_2}\"\r\n"},
         {{"shift %N%; ulimit -t %F%; typeset -i n=%F%"}, "shift -12; ulimit -t 0; typeset -i n=0\r\n"},
         // A variable with the integer attribute evaluates what it gets.
@@ -393,12 +395,14 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         // A "$" right before a reference is a dollar sign of the text; "$$"
         // stays the shell's process number.
         {{"echo \"Price: $%F%\" $%F% '$%F%' $$%G% $((1+$%N%))"},
-         "echo \"Price: ${VXASK_1+$}${VXASK_1}\" \"${VXASK_1+$}${VXASK_1}\" '$'\"${VXASK_1}\"'' $$\"${VXASK_3}\" "
+         "echo \"Price: ${VXASK_1+$}${VXASK_1}\" \"${VXASK_1+$}${VXASK_1}\" '$'\"${VXASK_1}\"'' "
+         "$$\"${VXASK_3}\" "
          "$((1+-12))\r\n"},
         {{"cat <<EOF", "Cost $%G% $", "EOF"}, "cat <<EOF\r\nCost ${VXASK_3+$}${VXASK_3} $\r\nEOF\r\n"},
         // A pattern takes the value quoted, also inside double quotes.
         {{"echo \"${X#%F%}\" \"${X%%%G%}\" \"${X/%F%/-}\" ${X##*%G%}"},
-         "echo \"${X#\"${VXASK_1}\"}\" \"${X%%\"${VXASK_3}\"}\" \"${X/\"${VXASK_1}\"/-}\" ${X##*\"${VXASK_3}\"}\r\n"},
+         "echo \"${X#\"${VXASK_1}\"}\" \"${X%%\"${VXASK_3}\"}\" \"${X/\"${VXASK_1}\"/-}\" "
+         "${X##*\"${VXASK_3}\"}\r\n"},
         {{"echo \"${X:-%F%}\" \"${#X}%G%\""}, "echo \"${X:-${VXASK_1}}\" \"${#X}${VXASK_3}\"\r\n"},
         // Inside a parameter expansion in double quotes, or where
         // backslashes in backquotes hide the place, no quotes are added.
@@ -425,17 +429,18 @@ TEST_F(Batch_Test, TypedValueInAPatternMatchesOnlyItself) {
         const char* output;  // "${X#v}" "${X%%v}" "${X##*v}" ${X%v}, X being a*bc
     };
     const Case cases[] = {
-        {"*", "[a*bc][a*bc][bc][a*bc]\n"},         {"[a-z]*?", "[a*bc][a*bc][a*bc][a*bc]\n"},
-        {"\\", "[a*bc][a*bc][a*bc][a*bc]\n"},    {"#a", "[a*bc][a*bc][a*bc][a*bc]\n"},
-        {"%c", "[a*bc][a*bc][a*bc][a*bc]\n"},      {"?", "[a*bc][a*bc][a*bc][a*bc]\n"},
-        {"a*", "[bc][a*bc][bc][a*bc]\n"},          {"c", "[a*bc][a*b][][a*b]\n"},
+        {"*", "[a*bc][a*bc][bc][a*bc]\n"},    {"[a-z]*?", "[a*bc][a*bc][a*bc][a*bc]\n"},
+        {"\\", "[a*bc][a*bc][a*bc][a*bc]\n"}, {"#a", "[a*bc][a*bc][a*bc][a*bc]\n"},
+        {"%c", "[a*bc][a*bc][a*bc][a*bc]\n"}, {"?", "[a*bc][a*bc][a*bc][a*bc]\n"},
+        {"a*", "[bc][a*bc][bc][a*bc]\n"},     {"c", "[a*bc][a*b][][a*b]\n"},
     };
     for (const Case& c : cases) {
         std::remove(handoff.c_str());
         Release_Variables();
         Define_Variable("%V%", c.value, true);
-        ASSERT_EQ(Run({"X='a*bc'", "printf '[%s]' \"${X#%V%}\" \"${X%%%V%}\" \"${X##*%V%}\" ${X%%V%}", "echo"}),
-                  exit_run_batch);
+        ASSERT_EQ(
+            Run({"X='a*bc'", "printf '[%s]' \"${X#%V%}\" \"${X%%%V%}\" \"${X##*%V%}\" ${X%%V%}", "echo"}),
+            exit_run_batch);
         EXPECT_EQ(Shell_Output(scratch, Body()), c.output) << c.value;
     }
 }

@@ -205,8 +205,8 @@ void Enter(Shell_Text& text, Level_Kind kind) {
     level.kind = kind;
     level.state = Quote_State::outside;
     level.in_double = in_double;
-    level.in_here_body = around.state == Quote_State::in_here ||
-                         (around.kind == Level_Kind::parameter && around.in_here_body);
+    level.in_here_body =
+        around.state == Quote_State::in_here || (around.kind == Level_Kind::parameter && around.in_here_body);
     level.fresh = kind == Level_Kind::command;
     level.arithmetic = kind == Level_Kind::bracket;
     text.word_start = true;
@@ -245,10 +245,11 @@ void Reset_Command(Shell_Level& level) {
 // The variables that dash, bash, busybox sh, mksh or zsh give the integer
 // attribute by themselves: what is assigned to them is evaluated.
 constexpr const char* shell_integer_names[] = {
-    "BASHPID", "COLUMNS", "EGID",    "EUID",    "FUNCNEST", "GID",      "HISTCMD",         "HISTSIZE",
-    "KSHEGID", "KSHGID",  "KSHUID",  "LINENO",  "LINES",    "OPTIND",   "PGRP",            "PPID",
-    "RANDOM",  "SAVEHIST", "SECONDS", "SHLVL",  "SRANDOM",  "TMOUT",    "TRY_BLOCK_ERROR", "TRY_BLOCK_INTERRUPT",
-    "TTYIDLE", "UID",     "USER_ID", "ZSH_SUBSHELL",
+    "BASHPID", "COLUMNS",  "EGID",    "EUID",         "FUNCNEST",        "GID",
+    "HISTCMD", "HISTSIZE", "KSHEGID", "KSHGID",       "KSHUID",          "LINENO",
+    "LINES",   "OPTIND",   "PGRP",    "PPID",         "RANDOM",          "SAVEHIST",
+    "SECONDS", "SHLVL",    "SRANDOM", "TMOUT",        "TRY_BLOCK_ERROR", "TRY_BLOCK_INTERRUPT",
+    "TTYIDLE", "UID",      "USER_ID", "ZSH_SUBSHELL",
 };
 
 bool In_Compound_Assignment(const Shell_Level& level) {
@@ -616,14 +617,17 @@ void Follow_Outside(Shell_Text& text, char c) {
         // the elements of an array.
         bool compound = c == '(' && Word_Is_Assignment(level);
         Finish_Word(text, level);
-        if (c == '<' && less_than && !level.arithmetic && level.arithmetic_mark == 0 && level.subscripts == 0) {
+        if (c == '<' && less_than && !level.arithmetic && level.arithmetic_mark == 0 &&
+            level.subscripts == 0) {
             Start_Here_Word(text);
             text.less_than = false;
         }
-        if (!Blank(c) && c != '<' && c != '>') Follow_Operator(text, level, c, parenthesis_before && !compound);
+        if (!Blank(c) && c != '<' && c != '>')
+            Follow_Operator(text, level, c, parenthesis_before && !compound);
         if (compound && level.compound_mark == 0) level.compound_mark = level.parentheses;
         if (c == '(')
-            level.parenthesis_at_start = (word_start || level.keyword_ended) && !level.case_pattern && !compound;
+            level.parenthesis_at_start =
+                (word_start || level.keyword_ended) && !level.case_pattern && !compound;
         if (c != ';') level.semicolon = false;
         return;
     }
@@ -757,8 +761,8 @@ bool Numeric_Place(const Shell_Text& text, const char* rest) {
     if (text.lost > 0) return true;
     for (int index = 0; index <= text.depth; ++index) {
         const Shell_Level& level = text.levels[index];
-        if (Numeric_Level(level) || level.numeric_command || level.after_comparison || level.numeric_argument ||
-            Read_Option_Word(level))
+        if (Numeric_Level(level) || level.numeric_command || level.after_comparison ||
+            level.numeric_argument || Read_Option_Word(level))
             return true;
     }
     const Shell_Level& here = text.levels[text.depth];
@@ -927,8 +931,8 @@ void Shell_Put_Typed(std::uint8_t slot_number, const char* value, const char* re
     // also inside double quotes, where every shell takes the quoted value
     // literally. Elsewhere in a parameter inside double quotes quotes would
     // stay in the text.
-    bool pattern = level.kind == Level_Kind::parameter && level.part == Parameter_Part::word && level.pattern &&
-                   level.state == Quote_State::outside && !level.in_here_body;
+    bool pattern = level.kind == Level_Kind::parameter && level.part == Parameter_Part::word &&
+                   level.pattern && level.state == Quote_State::outside && !level.in_here_body;
     bool not_sure = t.uncertain || t.here_word != Here_Word::none ||
                     (level.kind == Level_Kind::parameter && level.in_double && !pattern);
     Quote_State state = not_sure ? Quote_State::in_comment : level.state;

@@ -255,8 +255,9 @@ TEST_F(Handoff_Of_An_Answer, ControlCharactersAreNeverTyped) {
     ASSERT_TRUE(Shows("Your name"));
     terminal->Type("ab");
     terminal->Type("\x03\x1a\x01\x09\x1f");
-    terminal->Type("cd\x7f"
-                   "e");
+    terminal->Type(
+        "cd\x7f"
+        "e");
     ASSERT_TRUE(Shows("abce"));
     terminal->Type(key::enter);
     ASSERT_TRUE(terminal->Wait_Until([&] { return Read_File(dir.Path() + "/name.txt") == "abce"; }))
