@@ -198,6 +198,9 @@ void Enter(Shell_Text& text, Level_Kind kind) {
     const Shell_Level& around = Level(text);
     bool in_double = around.state == Quote_State::in_double || around.state == Quote_State::in_here ||
                      (around.kind == Level_Kind::parameter && around.in_double);
+    bool in_here_body =
+        around.state == Quote_State::in_here || (around.kind == Level_Kind::parameter && around.in_here_body);
+    // A new level may move the levels: around is not read after this.
     ++text.depth;
     if (static_cast<std::size_t>(text.depth) == text.levels.size()) text.levels.emplace_back();
     Shell_Level& level = Level(text);
@@ -205,8 +208,7 @@ void Enter(Shell_Text& text, Level_Kind kind) {
     level.kind = kind;
     level.state = Quote_State::outside;
     level.in_double = in_double;
-    level.in_here_body =
-        around.state == Quote_State::in_here || (around.kind == Level_Kind::parameter && around.in_here_body);
+    level.in_here_body = in_here_body;
     level.fresh = kind == Level_Kind::command;
     level.arithmetic = kind == Level_Kind::bracket;
     text.word_start = true;
