@@ -377,8 +377,9 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         // The subscripts of a compound assignment; its values are strings.
         {{"a=([%F%]=x [%N%]=%F%) b+=([%F%]=y); declare -a c=([%N%]=z) d=(%F%)"},
          "a=([0]=x [-12]=\"${VXASK_1}\") b+=([0]=y); declare -a c=([-12]=z) d=(\"${VXASK_1}\")\r\n"},
-        // Where an assignment cannot stand, "name[" begins a pattern.
-        {{"echo x[%F%]"}, "echo x[\"${VXASK_1}\"]\r\n"},
+        // Where no assignment stands "name[" may be a pattern or what unset
+        // evaluates: a number either way; "<<" there opens a document.
+        {{"unset x[%F%]; cat <<E >y[1]", "%F%", "E"}, "unset x[0]; cat <<E >y[1]\r\n${VXASK_1}\r\nE\r\n"},
         // The numbers of read's options; its prompt is a string.
         {{"read -t %F% x; read -rt%N% y; read -u %F% -p %F% z"},
          "read -t 0 x; read -rt-12 y; read -u 0 -p \"${VXASK_1}\" z\r\n"},

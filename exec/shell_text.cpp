@@ -75,6 +75,7 @@ struct Shell_Level {
     bool parenthesis_at_start;      // the last character was a "(" that began a word
     std::uint32_t brackets;         // open "[" of "$[" or of a parameter's subscript
     std::uint32_t subscripts;       // open "[" of an array subscript in a word
+    bool assigned_subscript;        // that subscript is of an assignment, where "<" is a shift
     Parameter_Part part;
     bool pattern;  // the word of "${...}" is a pattern: after "#", "%", "/", "^" or ","
 
@@ -244,8 +245,8 @@ void Reset_Command(Shell_Level& level) {
     level.numeric_argument = false;
 }
 
-// The variables that dash, bash, busybox sh, mksh or zsh give the integer
-// attribute by themselves: what is assigned to them is evaluated.
+// The variables that bash, mksh or zsh give the integer attribute by
+// themselves: what is assigned to them is evaluated.
 constexpr const char* shell_integer_names[] = {
     "BASHPID", "COLUMNS",  "EGID",    "EUID",         "FUNCNEST",        "GID",
     "HISTCMD", "HISTSIZE", "KSHEGID", "KSHGID",       "KSHUID",          "LINENO",
@@ -620,7 +621,7 @@ void Follow_Outside(Shell_Text& text, char c) {
         bool compound = c == '(' && Word_Is_Assignment(level);
         Finish_Word(text, level);
         if (c == '<' && less_than && !level.arithmetic && level.arithmetic_mark == 0 &&
-            level.subscripts == 0) {
+            !(level.subscripts > 0 && level.assigned_subscript)) {
             Start_Here_Word(text);
             text.less_than = false;
         }
@@ -654,12 +655,17 @@ void Follow_Outside(Shell_Text& text, char c) {
             }
             break;
         case '[':
-            // A subscript only where an assignment can stand; elsewhere
-            // "name[" begins a pattern. In "name=( ... )" an element may
-            // begin with one.
-            if ((Word_Is_Name(level) && (level.words == 0 || level.declaration)) ||
-                (In_Compound_Assignment(level) && !level.word_pending))
+            // Elsewhere "name[" may begin a pattern, but a command such as
+            // unset evaluates it: a number is plain in both. Only where an
+            // assignment can stand does the subscript hold "<" as a shift;
+            // in "name=( ... )" an element may begin with one.
+            if (Word_Is_Name(level)) {
+                if (level.subscripts == 0) level.assigned_subscript = level.words == 0 || level.declaration;
                 ++level.subscripts;
+            } else if (In_Compound_Assignment(level) && !level.word_pending) {
+                if (level.subscripts == 0) level.assigned_subscript = true;
+                ++level.subscripts;
+            }
             break;
         case '=': {
             // An assignment, before the command word or to a declaration.
