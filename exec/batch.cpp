@@ -31,15 +31,50 @@ namespace {
 // Host text takes up to four bytes for a character of program text.
 constexpr std::size_t host_name_room = transcription_room * 4;
 constexpr std::size_t host_value_room = transcription_room * 4;
+// The rest of a line after a reference, with the lines a backslash at its
+// end continues: enough for the words that follow it.
+constexpr int continued_lines_most = 4;
+constexpr std::size_t rest_room = host_name_room * (continued_lines_most + 1);
+
+// The text a line is written from: the host's own where it lost a character.
+const char* Written_Text(const Linked_Text* line) {
+    const char* host_text = Host_Text_Of(line);
+    return host_text ? host_text : line->text;
+}
+
+// Whether a text ends in a backslash that is not itself escaped.
+bool Ends_In_Backslash(const char* text, std::size_t length) {
+    std::size_t count = 0;
+    while (count < length && text[length - 1 - count] == '\\') ++count;
+    return count % 2 == 1;
+}
+
+// What sh reads after a reference: the rest of its line and, while that
+// ends in a backslash, the next line joined to it.
+void Rest_As_Read(const char* rest, const Linked_Text* line, char* joined) {
+    std::size_t length = 0;
+    const char* part = rest;
+    for (int lines = 0;; ++lines) {
+        std::size_t part_length = std::strlen(part);
+        if (part_length > rest_room - 1 - length) part_length = rest_room - 1 - length;
+        std::memcpy(joined + length, part, part_length);
+        length += part_length;
+        line = line ? line->next_line : nullptr;
+        if (!line || lines == continued_lines_most || !Ends_In_Backslash(joined, length)) break;
+        --length;
+        part = Written_Text(line);
+    }
+    joined[length] = 0;
+}
 
 // A line as stored in the item, with the program variables in place of
 // their references; every other reference is left for the shell. A line
 // that lost a character on its way in is written from the host's own text,
 // with the values in host text too.
-void Write_Line(Shell_Text& shell, const Linked_Text* line) {
+void Write_Line(Dos_File* file, const Linked_Text* line) {
     const char* host_text = Host_Text_Of(line);
-    const char* text = host_text ? host_text : line->text;
-    Platform_Write_As_Host(shell.file, host_text != nullptr);
+    const char* text = Written_Text(line);
+    Platform_Write_As_Host(file, host_text != nullptr);
     char value[transcription_room];
     const char* walk = text;
     while (*walk) {
@@ -52,16 +87,18 @@ void Write_Line(Shell_Text& shell, const Linked_Text* line) {
             char host_value[host_value_room];
             const char* put = value;
             if (host_text && Platform_Host_Text(value, host_value, sizeof host_value)) put = host_value;
-            if (vars[slot].typed)
-                Shell_Put_Typed(&shell, static_cast<std::uint8_t>(slot + 1), put, walk);
-            else
-                for (const char* c = put; *c; ++c) Shell_Put_Plain(&shell, *c);
+            if (vars[slot].typed) {
+                char rest[rest_room];
+                Rest_As_Read(walk, line, rest);
+                Shell_Put_Typed(static_cast<std::uint8_t>(slot + 1), put, rest);
+            } else
+                for (const char* c = put; *c; ++c) Shell_Put_Plain(*c);
             continue;
         }
-        Shell_Put_Plain(&shell, *walk++);
+        Shell_Put_Plain(*walk++);
     }
-    Shell_End_Line(&shell);
-    Platform_Write_As_Host(shell.file, false);
+    Shell_End_Line();
+    Platform_Write_As_Host(file, false);
 }
 
 // Every typed value, in slot order, whether or not a line refers to it.
@@ -104,22 +141,22 @@ void Make_Batch() {
     Write_First_Line(file);
     Write_Typed_Values(file);
 
-    Shell_Text shell;
-    Shell_Text_Start(&shell, file);
+    Shell_Text_Start(file);
+    bool typed[transcription_room];
     while (current_text) {
-        Transcribe_String(current_text->text, work);
+        Transcribe_Marking_Typed(current_text->text, work, typed);
         switch (What_To_Do(current_text->text)) {
         case line_exit:
             Platform_Write(file, "set t=", 6);
             Finish_File(file, path, exit_run_batch_and_stop);
-        case line_if: Exec_If(work); break;
+        case line_if: Exec_If(work, typed); break;
         case line_if_username: Exec_If_Username(work); break;
         case line_if_member: Exec_If_Member(work); break;
         case line_else: Exec_Else(work); break;
         // The expected password never reaches the file.
         case line_password:
         case line_endif: break;
-        default: Write_Line(shell, current_text);
+        default: Write_Line(file, current_text);
         }
         if (current_text) current_text = current_text->next_line;
     }

@@ -237,6 +237,10 @@ TEST_F(Batch_Test, TypedValuesStayInertWhereverTheirReferenceStands) {
         {"printf '[%s]\\n' ${UNSET:-%V%}", "[", "]\n"},
         {"printf '[%s]\\n' \"${UNSET:-\"%V%\"}\"", "[", "]\n"},
         {"printf '[%s]\\n' \"$(case x in x) printf '%s' %V% ;; esac)\"", "[", "]\n"},
+        // A "$" before the reference is a dollar sign.
+        {"printf '[%s]\\n' \"$%V%\"", "[$", "]\n"},
+        {"printf '[%s]\\n' $%V%", "[$", "]\n"},
+        {"printf '[%s]\\n' \"${UNSET:-$%V%}\"", "[$", "]\n"},
     };
     for (const char* value : hostile) {
         for (const Place& place : places) {
@@ -347,19 +351,60 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         {{"true # %F%"}, "true # ${VXASK_1}\r\n"},
         {{"printf $'%F%\\'%G%\\n'"}, "printf $''\"${VXASK_1}\"$'\\''\"${VXASK_3}\"$'\\n'\r\n"},
         {{"echo \"${u:-\"%F%\"}\" ${u:-%F%}"}, "echo \"${u:-\"${VXASK_1}\"}\" ${u:-\"${VXASK_1}\"}\r\n"},
-        {{"echo \"$(case x in x) echo %F% ;; esac)\""}, "echo \"$(case x in x) echo \"${VXASK_1}\" ;; esac)\"\r\n"},
+        {{"echo \"$(case x in x) echo %F% ;; esac)\""},
+         "echo \"$(case x in x) echo \"${VXASK_1}\" ;; esac)\"\r\n"},
         // The other places where a shell reads a number.
         {{"[ %N% -eq 1 ] && [ 1 -lt \"%F%\" ]"}, "[ -12 -eq 1 ] && [ 1 -lt \"0\" ]\r\n"},
         {{"[ \"%F%\" = -eq ]"}, "[ \"${VXASK_1}\" = -eq ]\r\n"},
         {{"[ 1 \"-lt\" %F% ] || test %N%x '-gt' 2"}, "[ 1 \"-lt\" 0 ] || test -12x '-gt' 2\r\n"},
         {{"let x=%N%+1; echo %F%"}, "let x=-12+1; echo \"${VXASK_1}\"\r\n"},
-        {{"((n = %F%)); echo ${s:%N%:%N%} ${a[%F%]} $[%N%]"}, "((n = 0)); echo ${s: -12:-12} ${a[0]} $[-12]\r\n"},
+        {{"((n = %F%)); echo ${s:%N%:%N%} ${a[%F%]} $[%N%]"},
+         "((n = 0)); echo ${s: -12:-12} ${a[0]} $[-12]\r\n"},
         {{"a[%F%]=%F% shift %N%"}, "a[0]=\"${VXASK_1}\" shift \"${VXASK_2}\"\r\n"},
         {{"shift %N%; ulimit -t %F%; typeset -i n=%F%"}, "shift -12; ulimit -t 0; typeset -i n=0\r\n"},
         // A variable with the integer attribute evaluates what it gets.
         {{"typeset -i n m", "n=%F% m+=%N% x=%F%", "echo n=%F%"},
          "typeset -i n m\r\nn=0 m+=-12 x=\"${VXASK_1}\"\r\necho n=\"${VXASK_1}\"\r\n"},
         {{"echo \"$(( $(echo %F%) ))\""}, "echo \"$(( $(echo 0) ))\"\r\n"},
+        // A prefix that leaves the command word to come, and "((" right after
+        // a reserved word.
+        {{"builtin let x=%F%; command let y=%N%; builtin declare -i n=%F%; command -p typeset -i m=%N%"},
+         "builtin let x=0; command let y=-12; builtin declare -i n=0; command -p typeset -i m=-12\r\n"},
+        {{"if((%N% >= 0)); then((x=%F%)); elif((%F%)); then :; else((%N%)); fi"},
+         "if((-12 >= 0)); then((x=0)); elif((0)); then :; else((-12)); fi\r\n"},
+        {{"for((i=0;i<%F%;i++)); do((%N%)); done; while((%F%)); do break; done; :;((%N%));(((%F%)))"},
+         "for((i=0;i<0;i++)); do((-12)); done; while((0)); do break; done; :;((-12));(((0)))\r\n"},
+        // The subscripts of a compound assignment; its values are strings.
+        {{"a=([%F%]=x [%N%]=%F%) b+=([%F%]=y); declare -a c=([%N%]=z) d=(%F%)"},
+         "a=([0]=x [-12]=\"${VXASK_1}\") b+=([0]=y); declare -a c=([-12]=z) d=(\"${VXASK_1}\")\r\n"},
+        // Where no assignment stands "name[" may be a pattern or what unset
+        // evaluates: a number either way; "<<" there opens a document.
+        {{"unset x[%F%]; cat <<E >y[1]", "%F%", "E"}, "unset x[0]; cat <<E >y[1]\r\n${VXASK_1}\r\nE\r\n"},
+        // The numbers of read's options; its prompt is a string.
+        {{"read -t %F% x; read -rt%N% y; read -u %F% -p %F% z"},
+         "read -t 0 x; read -rt-12 y; read -u 0 -p \"${VXASK_1}\" z\r\n"},
+        // The shells' own integer variables.
+        {{"RANDOM=%F% SECONDS=%N% OPTIND+=%F% LINENO=%F%; TMOUT=%F% LINES=%F% COLUMNS=%F% x=%F%",
+          "export RANDOM=%F%; local SHLVL=%N%"},
+         "RANDOM=0 SECONDS=-12 OPTIND+=0 LINENO=0; TMOUT=0 LINES=0 COLUMNS=0 x=\"${VXASK_1}\"\r\n"
+         "export RANDOM=0; local SHLVL=-12\r\n"},
+        // A comparison on the line that a backslash continues.
+        {{"[ %F% \\", "-eq 0 ] && [[ %N% \\", "-lt 1 ]] && echo %F% \\", "x"},
+         "[ 0 \\\r\n-eq 0 ] && [[ -12 \\\r\n-lt 1 ]] && echo \"${VXASK_1}\" \\\r\nx\r\n"},
+        // "<<" in a subscript is a shift: the next line is no document.
+        {{"a[1<<2]=x", "echo %F%"}, "a[1<<2]=x\r\necho \"${VXASK_1}\"\r\n"},
+        // A "$" right before a reference is a dollar sign of the text; "$$"
+        // stays the shell's process number.
+        {{"echo \"Price: $%F%\" $%F% '$%F%' $$%G% $((1+$%N%))"},
+         "echo \"Price: ${VXASK_1+$}${VXASK_1}\" \"${VXASK_1+$}${VXASK_1}\" '$'\"${VXASK_1}\"'' "
+         "$$\"${VXASK_3}\" "
+         "$((1+-12))\r\n"},
+        {{"cat <<EOF", "Cost $%G% $", "EOF"}, "cat <<EOF\r\nCost ${VXASK_3+$}${VXASK_3} $\r\nEOF\r\n"},
+        // A pattern takes the value quoted, also inside double quotes.
+        {{"echo \"${X#%F%}\" \"${X%%%G%}\" \"${X/%F%/-}\" ${X##*%G%}"},
+         "echo \"${X#\"${VXASK_1}\"}\" \"${X%%\"${VXASK_3}\"}\" \"${X/\"${VXASK_1}\"/-}\" "
+         "${X##*\"${VXASK_3}\"}\r\n"},
+        {{"echo \"${X:-%F%}\" \"${#X}%G%\""}, "echo \"${X:-${VXASK_1}}\" \"${#X}${VXASK_3}\"\r\n"},
         // Inside a parameter expansion in double quotes, or where
         // backslashes in backquotes hide the place, no quotes are added.
         {{"echo `echo \\\\x` %F%"}, "echo `echo \\\\x` ${VXASK_1}\r\n"},
@@ -374,6 +419,30 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         ASSERT_EQ(Run(c.lines), exit_run_batch) << *c.lines.begin();
         EXPECT_EQ(Body(), std::string("VXASK_1='it'\\''s a b '\r\nVXASK_2='-12'\r\nVXASK_3='g'\r\n") + c.body)
             << *c.lines.begin();
+    }
+}
+
+// In a pattern a typed value matches only itself: no "*", "[...]", "?"
+// or "\\" of it is a pattern, and a "#" or "%" at its start anchors nothing.
+TEST_F(Batch_Test, TypedValueInAPatternMatchesOnlyItself) {
+    struct Case {
+        const char* value;
+        const char* output;  // "${X#v}" "${X%%v}" "${X##*v}" ${X%v}, X being a*bc
+    };
+    const Case cases[] = {
+        {"*", "[a*bc][a*bc][bc][a*bc]\n"},    {"[a-z]*?", "[a*bc][a*bc][a*bc][a*bc]\n"},
+        {"\\", "[a*bc][a*bc][a*bc][a*bc]\n"}, {"#a", "[a*bc][a*bc][a*bc][a*bc]\n"},
+        {"%c", "[a*bc][a*bc][a*bc][a*bc]\n"}, {"?", "[a*bc][a*bc][a*bc][a*bc]\n"},
+        {"a*", "[bc][a*bc][bc][a*bc]\n"},     {"c", "[a*bc][a*b][][a*b]\n"},
+    };
+    for (const Case& c : cases) {
+        std::remove(handoff.c_str());
+        Release_Variables();
+        Define_Variable("%V%", c.value, true);
+        ASSERT_EQ(
+            Run({"X='a*bc'", "printf '[%s]' \"${X#%V%}\" \"${X%%%V%}\" \"${X##*%V%}\" ${X%%V%}", "echo"}),
+            exit_run_batch);
+        EXPECT_EQ(Shell_Output(scratch, Body()), c.output) << c.value;
     }
 }
 

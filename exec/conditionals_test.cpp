@@ -53,6 +53,56 @@ TEST_F(Conditional_Test, IfComparesTextsWithoutRegardToLetterCase) {
         EXPECT_EQ(Branch(c.condition), c.holds ? "echo true\r\n" : "echo false\r\n") << c.condition;
 }
 
+// A typed value is an operand as a whole: a sign in it never becomes the
+// comparison, and the sign the script wrote still compares. A sign from an
+// environment variable still splits (above).
+TEST_F(Conditional_Test, TypedSignsAreTextOfTheirOperand) {
+    Use_Environment({"EMPTY="});
+    struct Case {
+        const char* typed;
+        const char* condition;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"x != y", "#if %X% == yes", false},
+        {"hi!", "#if %X% == yes", false},
+        {"yes", "#if %X% == yes", true},
+        {"YES", "#if %X%==yes", true},
+        {"a=a", "#if %X%", true},  // one text: it holds, whatever it holds
+        {"a!", "#if %X%= a!", true},
+        {"=a", "#if a=%X%", false},  // the second "=" is typed: right is "=a"
+        {"=a", "#if %X% = =a", true},
+        {"b", "#if a != %X%", true},
+        {"x == x", "#if %X% != x", true},
+        {"= yes", "#if %X%%EMPTY% == = yes", true},
+    };
+    for (const Case& c : cases) {
+        Type(c.typed);
+        Press(key_enter);
+        std::remove(handoff.c_str());
+        Release_Variables();
+        int code = Run({"#ask X,Name", c.condition, "echo true", "#else", "echo false", "#endif"});
+        EXPECT_EQ(code, exit_run_batch) << c.typed << " | " << c.condition;
+        std::string branch = c.holds ? "echo true\r\n" : "echo false\r\n";
+        EXPECT_EQ(Body(), std::string("VXASK_1='") + c.typed + "'\r\n" + branch)
+            << c.typed << " | " << c.condition;
+    }
+    // Written after the first command line, the same decision is taken
+    // while the file is written.
+    Type("x != y");
+    Press(key_enter);
+    std::remove(handoff.c_str());
+    Release_Variables();
+    EXPECT_EQ(Run({"#ask X", "echo first", "#if %X% == yes", "echo true", "#else", "echo false", "#endif"}),
+              exit_run_batch);
+    EXPECT_EQ(Body(), "VXASK_1='x != y'\r\necho first\r\necho false\r\n");
+    // A "!" the script wrote needs an "=" the script wrote.
+    Type("=a");
+    Press(key_enter);
+    Release_Variables();
+    EXPECT_EQ(Run({"#ask X", "#if a!%X%", "echo true"}), 1);
+}
+
 TEST_F(Conditional_Test, ExclamationMarkWithoutEqualsIsFatal) {
     EXPECT_EQ(Branch("#if %OS% ! dos"), "exit 1");
     EXPECT_NE(Machine_Error_Output().find(message[message_syntax_error]), std::string::npos);

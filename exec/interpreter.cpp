@@ -3,6 +3,9 @@
 // everything after it, to the batch emission.
 #include "exec/interpreter.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/messages.h"
 #include "exec/batch.h"
 #include "exec/conditionals.h"
@@ -50,7 +53,7 @@ void Open_Submenu() {
     event.type = event_close_windows;
 }
 
-void Run_Line(char* line) {
+void Run_Line(char* line, const bool* typed) {
     switch (What_To_Do(line)) {
     case line_submenu: Open_Submenu(); break;
     case line_display: Create_Text_Box(line); break;
@@ -63,13 +66,27 @@ void Run_Line(char* line) {
         Clean_Up();
         Platform_Exit(exit_stop);
     case line_reboot: Reboot();
-    case line_if: Exec_If(line); break;
+    case line_if: Exec_If(line, typed); break;
     case line_if_username: Exec_If_Username(line); break;
     case line_if_member: Exec_If_Member(line); break;
     case line_else: Exec_Else(line); break;
     case line_endif: break;
     default: Make_Batch();
     }
+}
+
+// What the user typed never selects one of the program's own commands: a
+// line whose first word, or the keyword it begins with, holds typed text
+// is a command line, wherever the typed text stands in it.
+bool Command_Holds_Typed_Text(const char* line, const bool* typed) {
+    std::size_t length = std::strlen(line);
+    std::size_t end = std::strcspn(line, " ");
+    for (const Keyword& keyword : keywords)
+        if (Compare(line, keyword.text)) {
+            end = std::max(end, std::min(length, std::strlen(keyword.text)));
+            break;
+        }
+    return std::find(typed, typed + end, true) != typed + end;
 }
 
 // The next line to run: continuation lines carry data for the line above
@@ -97,12 +114,11 @@ void Execute_Item() {
     current_text = current_item->first_line;
     event.type = event_none;
     char line[transcription_room];
+    bool typed[transcription_room];
     while (current_text && event.type != event_close_windows && event.type != event_run_special_item) {
-        // What the user typed never selects one of the program's own
-        // commands: a line that begins with it is a command line.
-        if (Begins_With_Typed_Value(current_text->text)) Make_Batch();
-        Transcribe_String(current_text->text, line);
-        Run_Line(line);
+        Transcribe_Marking_Typed(current_text->text, line, typed);
+        if (Command_Holds_Typed_Text(line, typed)) Make_Batch();
+        Run_Line(line, typed);
         if (var_number > variable_slots) Critical_Error(message_memory_allocation_error);
         Advance();
     }

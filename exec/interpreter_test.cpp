@@ -81,19 +81,56 @@ TEST_F(Interpreter_Test, ContinuationLinesAreNeverRunOnTheirOwn) {
     EXPECT_EQ(Body(), "\"first\r\necho after\r\n");
 }
 
-// What the user typed never selects one of the program's own commands: a
-// line that begins with a typed value is a command line. A choice value,
-// written by the supervisor, still selects.
-TEST_F(Interpreter_Test, LineBeginningWithATypedValueIsACommandLine) {
-    const char* typed[] = {"#reboot", "#exit", "#logout", "%Main", "#ask Y", "#if a==a"};
-    for (const char* value : typed) {
+// What the user typed never selects one of the program's own commands:
+// a line whose first word holds typed text, wherever it stands in the word,
+// is a command line. A choice value, written by the supervisor, still
+// selects.
+TEST_F(Interpreter_Test, LineWhoseFirstWordHoldsTypedTextIsACommandLine) {
+    Use_Environment({"EMPTY=", "HASH=#"});
+    struct Case {
+        const char* line;
+        const char* typed;
+        const char* written;  // the line as the hand-off holds it
+    };
+    const Case cases[] = {
+        {"%X% now", "#reboot", "\"${VXASK_1}\" now"},
+        {"%X% now", "#exit", "\"${VXASK_1}\" now"},
+        {"%X% now", "#logout", "\"${VXASK_1}\" now"},
+        {"%X% now", "%Main", "\"${VXASK_1}\" now"},
+        {"%X% now", "#ask Y", "\"${VXASK_1}\" now"},
+        {"%X% now", "#if a==a", "\"${VXASK_1}\" now"},
+        // An empty environment variable first, or the "#" written before it.
+        {"%EMPTY%%X%", "#reboot", "%EMPTY%\"${VXASK_1}\""},
+        {"%EMPTY%%X%", "#exit", "%EMPTY%\"${VXASK_1}\""},
+        {"#%X%", "exit", "#${VXASK_1}"},
+        {"#%X%", "reboot", "#${VXASK_1}"},
+        {"%HASH%%X%", "exit", "%HASH%\"${VXASK_1}\""},
+        // The blank that ends the keyword typed: sh takes it for a comment.
+        {"#if%X%", " a == a", "#if${VXASK_1}"},
+    };
+    for (const Case& c : cases) {
         Release_Variables();
         std::remove(handoff.c_str());
-        Type(value);
+        Type(c.typed);
         Press(key_enter);
-        EXPECT_EQ(Run({"#ask X", "%X% now"}), exit_run_batch) << value;
-        EXPECT_EQ(Body(), "VXASK_1='" + std::string(value) + "'\r\n\"${VXASK_1}\" now\r\n") << value;
+        EXPECT_EQ(Run({"#ask X", c.line}), exit_run_batch) << c.line << " | " << c.typed;
+        EXPECT_EQ(Body(), "VXASK_1='" + std::string(c.typed) + "'\r\n" + c.written + "\r\n")
+            << c.line << " | " << c.typed;
     }
+    // Typed text after the first word leaves the command the script's.
+    Release_Variables();
+    std::remove(handoff.c_str());
+    Type("a = b");
+    Press(key_enter);
+    EXPECT_EQ(Run({"#ask X", "#if %X%", "echo held", "#endif"}), exit_run_batch);
+    EXPECT_EQ(Body(), "VXASK_1='a = b'\r\necho held\r\n");
+    // "#exit" needs no blank after it: what follows is no part of it.
+    Release_Variables();
+    std::remove(handoff.c_str());
+    Type(" now");
+    Press(key_enter);
+    EXPECT_EQ(Run({"#ask X", "#exit%X%"}), exit_stop);
+    EXPECT_FALSE(File_Exists(handoff));
     Release_Variables();
     std::remove(handoff.c_str());
     Press(key_enter);

@@ -3,6 +3,7 @@
 // nowhere stays in the text as written.
 #include "exec/variables.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,18 +39,24 @@ const char* Environment() { return env_start ? env_start : Platform_Environment_
 }  // namespace
 
 void Transcribe_String(const char* source, char* destination) {
+    Transcribe_Marking_Typed(source, destination, nullptr);
+}
+
+void Transcribe_Marking_Typed(const char* source, char* destination, bool* typed) {
     std::uint8_t room = transcription_room;
     char* out = destination;
     const char* walk = source;
     while (*walk) {
         if (*walk == '%') {
             bool found = Get_VX_Var(walk, out, room) != 0;
+            bool from_typed = found && vars[Slot_Referred_To(walk)].typed;
             if (!found) {
                 Find_Env_Var(walk, out, room);
                 found = *out != not_found_mark;
             }
             if (found) {
                 std::size_t length = std::strlen(out);
+                if (typed) std::fill_n(typed + (out - destination), length, from_typed);
                 out += length;
                 room = static_cast<std::uint8_t>(room - length);
                 const char* closing = std::strchr(walk + 1, '%');
@@ -59,6 +66,7 @@ void Transcribe_String(const char* source, char* destination) {
             }
         }
         if (room < 2) break;
+        if (typed) typed[out - destination] = false;
         *out++ = *walk++;
         --room;
     }
@@ -69,11 +77,6 @@ int Slot_Referred_To(const char* reference) {
     for (int slot = 0; slot < var_number; ++slot)
         if (vars[slot].value[0] && Compare(reference, vars[slot].name)) return slot;
     return -1;
-}
-
-bool Begins_With_Typed_Value(const char* text) {
-    int slot = text[0] == '%' ? Slot_Referred_To(text) : -1;
-    return slot >= 0 && vars[slot].typed;
 }
 
 std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t room) {

@@ -30,6 +30,9 @@ constexpr std::uint8_t transcription_room = 140;
 void Transcribe_String(const char* source, char* destination);
 // Copies the value of the program variable a reference names; 0 when no
 // slot holds it.
+// The same, also marking which bytes of the destination came from a typed
+// value: typed[i] for destination[i], as room as the destination.
+void Transcribe_Marking_Typed(const char* source, char* destination, bool* typed);
 std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t room);
 // Writes the value, or not_found_mark as its first byte.
 void Find_Env_Var(const char* reference, char* destination, std::uint8_t room);
@@ -38,8 +41,6 @@ void Find_Env_Var(const char* reference, char* destination, std::uint8_t room);
 std::uint16_t Fcompare(const char* reference, const char* entry);
 // The slot whose value Get_VX_Var gives for a reference, or -1.
 int Slot_Referred_To(const char* reference);
-// Whether a text begins with a reference that resolves to a typed value.
-bool Begins_With_Typed_Value(const char* text);
 
 // Adds a variable in the next slot (the name carries its percent signs);
 // the slot past the ninth is taken too, and the item run then ends in

@@ -110,6 +110,15 @@ bool Is_Continuation(const Linked_Text* line) { return line && line->text[0] == 
 // A choice can be chosen when an equals sign stands after its title.
 bool Has_Value(const char* after_title) { return *after_title == '"' && std::strchr(after_title, '='); }
 
+// Control characters (00h to 1Fh, 7Fh) are never part of a value: Ctrl-C
+// or Ctrl-Z would put them into file names. The keys among them that mean
+// something to the dialog (Enter, Escape, Backspace) come as events of
+// their own.
+constexpr std::uint8_t first_typeable = 0x20;
+constexpr std::uint8_t delete_character = 0x7F;
+
+bool Typeable(std::uint8_t key) { return key >= first_typeable && key != delete_character; }
+
 }  // namespace
 
 std::uint8_t Do_Query_Window(Menu* menu) {
@@ -230,7 +239,7 @@ void String_Query(const char* prompt_text, char* destination, std::uint16_t show
         Wait_For_Event();
         switch (event.type) {
         case event_typed_character:
-            if (event.key != 0 && length < limit) {
+            if (Typeable(event.key) && length < limit) {
                 destination[length] = static_cast<char>(event.key);
                 destination[length + 1] = 0;
                 // A masked entry shows an X for every character, never the character.

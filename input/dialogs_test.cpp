@@ -287,6 +287,14 @@ TEST_F(String_Query_Test, EditingKeys) {
         {"blanks, digits and letters as they are", [] { Type("a 1 A"); Press(key_enter); }, "a 1 A"},
         {"code-page bytes", [] { Fake_Key(0x84); Fake_Key(0x94); Press(key_enter); }, "\x84\x94"},
         {"arrows type nothing", [] { Type("a"); Press({key_up, key_home, key_enter}); }, "a"},
+        {"control characters type nothing",
+         [] {
+             Type("a");
+             for (std::uint8_t control : {0x01, 0x03, 0x09, 0x1A, 0x1F, 0x7F}) Fake_Key(control);
+             Type("b");
+             Press(key_enter);
+         },
+         "ab"},
         {"Escape keeps what was typed", [] { Type("half"); Press(key_escape); }, "half"},
     };
     for (const Case& c : cases) {

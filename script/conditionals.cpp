@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/messages.h"
+#include "exec/conditionals.h"
 #include "exec/variables.h"
-#include "net/identity.h"
 #include "platform/platform.h"
 #include "script/loader.h"
 #include "script/reader.h"
@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::size_t include_name_limit = 79;  // the name, without ".mnu"
 constexpr std::size_t include_name_room = 84;   // the name, ".mnu" and the NUL
-
-char* Skip_Blanks(char* text) {
-    while (*text == ' ') ++text;
-    return text;
-}
 
 // The directive text through the variable substitution, and a pointer to
 // what follows its first word and the blanks after it.
@@ -36,11 +31,6 @@ void Drop_Rest_Of_File(Dos_File* file) {
     }
 }
 
-bool Opens_Level(const char* line) {
-    return Compare(line, "#if ") || Compare(line, "#if_member") || Compare(line, "#if_username") ||
-           Compare(line, "#if_group");
-}
-
 // Reads on without loading up to the "#endif", or the "#else", of the
 // level where the scan began. Indented lines belong to items and never count.
 void Skip_Section(Dos_File* file) {
@@ -52,49 +42,14 @@ void Skip_Section(Dos_File* file) {
             Drop_Rest_Of_File(file);
             return;
         }
-        if (Compare(line, "#endif")) {
-            if (depth == 0) return;
-            --depth;
-        } else if (Compare(line, "#else")) {
-            if (depth == 0) return;
-        } else if (Opens_Level(line)) {
-            // A further level would wrap the 8-bit depth and end the scan
-            // inside the section it is meant to pass over.
-            if (depth == 255) Critical_Error(message_syntax_error);
-            ++depth;
-        }
+        if (Skip_Ends_At(line, depth)) return;
     }
-}
-
-// The text condition: "left = right", "left == right", "left != right", or
-// one text that holds unless it is empty or begins with "%".
-bool Condition_Holds(char* condition) {
-    char* op = std::strpbrk(condition, "!=");
-    if (!op) return condition[0] != 0 && condition[0] != '%';
-    bool differ = *op == '!';
-    char* right = op + 1;
-    if (differ) {
-        if (*right != '=') Critical_Error(message_syntax_error);
-        ++right;
-    } else if (*right == '=') {
-        ++right;
-    }
-    right = Skip_Blanks(right);
-    char* left_end = op;
-    while (left_end > condition && left_end[-1] == ' ') --left_end;
-    *left_end = 0;
-    bool equal = Equal_Ignoring_Case(condition, right) != 0;
-    return differ ? !equal : equal;
 }
 
 // "if_member" and "if_username": an optional "!" reverses the test.
 void Identity_Condition(const char* text, Dos_File* file, bool group) {
     char buffer[line_room];
-    char* argument = Expanded_Argument(text, buffer);
-    bool reversed = *argument == '!';
-    if (reversed) ++argument;
-    bool holds = (group ? IsMember(argument) : UserName(argument)) != 0;
-    if (holds == reversed) Skip_Section(file);
+    if (!Identity_Condition_Holds(Expanded_Argument(text, buffer), group)) Skip_Section(file);
 }
 
 void Read_Included(const char* text, bool must_open) {
@@ -123,7 +78,8 @@ void Read_Included(const char* text, bool must_open) {
 
 void Parse_If(const char* text, Dos_File* file) {
     char buffer[line_room];
-    if (!Condition_Holds(Expanded_Argument(text, buffer))) Skip_Section(file);
+    // No typed value exists yet while the script loads.
+    if (!Text_Condition_Holds(Expanded_Argument(text, buffer), nullptr)) Skip_Section(file);
 }
 
 void Parse_If_Member(const char* text, Dos_File* file) { Identity_Condition(text, file, true); }

@@ -223,15 +223,14 @@ TEST_F(Handoff, DisplayArgumentHoldsForEveryStartOfTheProgram) {
 
 using Handoff_Of_An_Answer = Menu_Test;
 
+// An item that asks for a name and then runs the command given.
+std::string Ask_Script(const char* command) {
+    return std::string("%Ask,10,5\nName\n #ask NAME,Your name\n") + command + "Leave\n #exit\n";
+}
+
 TEST_F(Handoff_Of_An_Answer, TypedTextReachesTheCommandAsPlainText) {
     // The shell runs in the test's directory.
-    Launch(
-        Write("%Ask,10,5\n"
-              "Name\n"
-              " #ask NAME,Your name\n"
-              " printf '%s\\n' %NAME% > name.txt\n"
-              "Leave\n"
-              " #exit\n"));
+    Launch(Write(Ask_Script(" printf '%s\\n' %NAME% > name.txt\n")));
     ASSERT_TRUE(Shows("Leave"));
     terminal->Type(key::enter);
     ASSERT_TRUE(Shows("Your name"));
@@ -304,6 +303,25 @@ TEST_F(Clean_Screen, AFatalErrorAfterTheFirstFrameIsReportedFromTheTopLeft) {
         EXPECT_FALSE(terminal->Wait_For("░", std::chrono::milliseconds(0))) << "the menu is cleared away";
         terminal.reset();
     }
+}
+
+// Ctrl-C, Ctrl-Z and the other control characters type nothing into an
+// entry; Backspace (DEL from most terminals) still erases, Enter still ends.
+TEST_F(Handoff_Of_An_Answer, ControlCharactersAreNeverTyped) {
+    Launch(Write(Ask_Script(" printf '%s' %NAME% > name.txt\n")));
+    ASSERT_TRUE(Shows("Leave"));
+    terminal->Type(key::enter);
+    ASSERT_TRUE(Shows("Your name"));
+    terminal->Type("ab");
+    terminal->Type("\x03\x1a\x01\x09\x1f");
+    terminal->Type(
+        "cd\x7f"
+        "e");
+    ASSERT_TRUE(Shows("abce"));
+    terminal->Type(key::enter);
+    ASSERT_TRUE(terminal->Wait_Until([&] { return Read_File(dir.Path() + "/name.txt") == "abce"; }))
+        << Read_File(dir.Path() + "/name.txt");
+    ASSERT_TRUE(Shows("Leave")) << "the menu is back";
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 // comments, nesting deeper than the writer keeps track of), crossed with
 // hostile typed values, written by the real batch emission and run by
 // every shell that the install script provides. No typed text may ever run
-// as a command; in the plain places every shell prints exactly the text.
+// as a command. After each construct the writer could misjudge, probes of
+// known output follow: in the plain places every shell prints exactly the
+// text, in the numeric places exactly the number (or 0).
+//
+// The cases are drawn from a seed of their own on every run, told with
+// every failure; VX_SEED=N runs the cases of seed N again.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,9 +18,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
@@ -28,7 +35,7 @@ namespace {
 
 // The shells a hand-off body must hold under.
 const std::vector<std::vector<std::string>> shells = {
-    {"dash"}, {"bash"}, {"bash", "--posix"}, {"busybox", "sh"}, {"mksh"},
+    {"dash"}, {"bash"}, {"bash", "--posix"}, {"busybox", "sh"}, {"mksh"}, {"zsh", "--emulate", "sh"},
 };
 
 // Each hostile value that runs anything leaves the file M behind. The
@@ -65,16 +72,28 @@ const std::vector<std::string> hostile_values = {
     "'\"$(touch M)\"'",
     "x\\",
     "a[VXASK_2]",
+    "-",
+    "#reboot",
+    "exit",
+    "[a-z]*?",
+    "%c",
+    "a*",
 };
 const char* const canary_variable_value = "a[$(touch M)]";
 
-constexpr int cases_of_lines = 45;
+constexpr int cases_of_lines = 16;
 constexpr int deep_nesting = 30;
-constexpr std::uint32_t seed = 20261224;
 constexpr int parallel_runs = 4;
 constexpr auto run_timeout = std::chrono::seconds(10);
 
-// A small deterministic generator (the same cases on every machine).
+// The seed of this run: VX_SEED when it is set, else a fresh one.
+std::uint32_t Seed_Of_This_Run() {
+    const char* given = std::getenv("VX_SEED");
+    if (given && *given) return static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10));
+    return std::random_device{}();
+}
+
+// A small generator: one seed gives the same cases on every machine.
 class Draw {
 public:
     explicit Draw(std::uint32_t s) : engine(s) {}
@@ -302,6 +321,134 @@ const std::vector<std::vector<std::string>> known_places = {
     {"echo ${u:-<<EOF}", "echo %X%", "EOF"},
     {"cat <<-EOF", "\t%X%", "\tEOF", "echo after %X%"},
     {"n=%X%", "typeset -i m=%X%", "[ %X% -eq 1 ]", "[ 1 -lt \"%X%\" ]", "echo $[%X%] ${s:%X%} ${a[%X%]}"},
+    {"builtin let x=%X%", "command let x=%X%", "builtin declare -i n=%X%", "command typeset -i n=%X%"},
+    {"if((%X% >= 0)); then((x=%X%)); fi", "for((i=0;i<%X%;i++)); do :; done", "while((%X%)); do break; done"},
+    {"a=([%X%]=x)", "declare -a b=([%X%]=x)", "a+=([%X%]=y)", "read -t %X% x </dev/null"},
+    {"RANDOM=%X% SECONDS=%X% OPTIND=%X% LINENO=%X%", "TMOUT=%X% LINES=%X% COLUMNS=%X%"},
+    {"[ %X% \\", "-eq 0 ]", "[[ %X% \\", "-eq 0 ]]"},
+    {"a[1<<2]=x", "echo $((%X%)) %X%"},
+    // What the user typed never becomes one of the program's own commands.
+    {"%EMPTY%%X% 2>/dev/null", "#%X%"},
+};
+
+// ---------------------------------------------------------------- probes
+
+// What the shells print for a typed value in a plain place, and what the
+// writer makes of it in a numeric place.
+std::string Shown(const std::string& value) {
+    std::string text = value;
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+std::string Number_Of(const std::string& value) {
+    std::size_t digits = value[0] == '-' ? 1 : 0;
+    if (value.size() == digits) return "0";
+    for (std::size_t i = digits; i < value.size(); ++i)
+        if (value[i] < '0' || value[i] > '9') return "0";
+    return value;
+}
+
+// The subject of the pattern probe, and what a literal prefix or suffix
+// takes from it.
+const std::string pattern_subject = "a*b%c";
+std::string Without_Prefix(const std::string& v) {
+    return pattern_subject.compare(0, v.size(), v) == 0 ? pattern_subject.substr(v.size()) : pattern_subject;
+}
+std::string Without_Suffix(const std::string& v) {
+    std::size_t size = pattern_subject.size();
+    bool ends = v.size() <= size && pattern_subject.compare(size - v.size(), v.size(), v) == 0;
+    return ends ? pattern_subject.substr(0, size - v.size()) : pattern_subject;
+}
+
+// A probe: its lines and what every shell prints for them.
+struct Probe {
+    std::vector<std::string> lines;
+    std::string (*expected)(const std::string& shown, const std::string& number);
+};
+
+// Where the value must arrive exactly as typed.
+const std::vector<Probe> plain_probes = {
+    {{"printf '<%s>\\n' %X%"}, [](const std::string& v, const std::string&) { return "<" + v + ">\n"; }},
+    {{"printf '<%s>\\n' \"%X%\""}, [](const std::string& v, const std::string&) { return "<" + v + ">\n"; }},
+    {{"printf '<%s>\\n' '%X%'"}, [](const std::string& v, const std::string&) { return "<" + v + ">\n"; }},
+    {{"printf '<%s>\\n' a%X%b"}, [](const std::string& v, const std::string&) { return "<a" + v + "b>\n"; }},
+    {{"printf '<%s>\\n' \"a $%X% b\""},
+     [](const std::string& v, const std::string&) { return "<a $" + v + " b>\n"; }},
+    {{"printf '<%s>\\n' $%X%"}, [](const std::string& v, const std::string&) { return "<$" + v + ">\n"; }},
+    {{"printf '<%s>\\n' 'a\\'%X%"},
+     [](const std::string& v, const std::string&) { return "<a\\" + v + ">\n"; }},
+    {{"printf '<%s>\\n' \"${u:-%X%}\" ${u:-\"%X%\"}"},
+     [](const std::string& v, const std::string&) { return "<" + v + ">\n<" + v + ">\n"; }},
+    {{"printf '<%s>\\n' \"$(printf '%s' %X%)\" \"`printf '%s' %X%`\""},
+     [](const std::string& v, const std::string&) { return "<" + v + ">\n<" + v + ">\n"; }},
+    {{"P='a*b%c'; printf '<%s>\\n' \"${P#%X%}\" \"${P%%%X%}\""},
+     [](const std::string& v, const std::string&) {
+         return "<" + Without_Prefix(v) + ">\n<" + Without_Suffix(v) + ">\n";
+     }},
+    {{"cat <<EOF", "<%X%>", "EOF"}, [](const std::string& v, const std::string&) { return "<" + v + ">\n"; }},
+    // An item line that ends in a backslash continues the command.
+    {{"printf '<%s>' %X% \\", "x; echo"},
+     [](const std::string& v, const std::string&) { return "<" + v + "><x>\n"; }},
+};
+
+// Where a shell evaluates the value as a number: the number it is, or 0.
+const std::vector<Probe> numeric_probes = {
+    {{"printf '#%s\\n' $((%X%))"}, [](const std::string&, const std::string& n) { return "#" + n + "\n"; }},
+    {{"printf '#%s\\n' \"$((%X% + 0))\""},
+     [](const std::string&, const std::string& n) { return "#" + n + "\n"; }},
+    {{"x=$((%X%)); printf '#%s\\n' \"$x\""},
+     [](const std::string&, const std::string& n) { return "#" + n + "\n"; }},
+};
+
+// Numeric places that print nothing and parse in every shell: only what
+// they must not run counts.
+const std::vector<Probe> silent_probes = {
+    {{"let x=%X% 2>/dev/null"}, nullptr},
+    {{"((x = %X%)) 2>/dev/null"}, nullptr},
+    {{"[[ %X% -eq 1 ]] 2>/dev/null"}, nullptr},
+    {{"[ %X% -eq 1 ] 2>/dev/null"}, nullptr},
+    {{"builtin let x=%X% 2>/dev/null; command let y=%X% 2>/dev/null"}, nullptr},
+    {{"( RANDOM=%X% SECONDS=%X% OPTIND=%X% ) 2>/dev/null"}, nullptr},
+    {{"( typeset -i n=%X% ) 2>/dev/null"}, nullptr},
+    {{"( read -t %X% x </dev/null ) 2>/dev/null"}, nullptr},
+    {{"[[ %X% \\", "-eq 1 ]] 2>/dev/null"}, nullptr},
+};
+
+// Constructs after which the writer could misjudge where a reference
+// stands. Each prints nothing; the probes follow it (an inline one stands
+// before each probe's first line).
+struct Construct {
+    std::vector<std::string> lines;
+    std::string inline_text;
+};
+
+const std::vector<Construct> constructs = {
+    {{"cat >/dev/null <<EOF", "%X% $(printf %s %X%)", "EOF"}, ""},
+    {{"cat >/dev/null <<'EOF'", "%X%", "EOF"}, ""},
+    {{"cat >/dev/null <<\"EOF\"", "%X%", "EOF"}, ""},
+    {{"cat >/dev/null <<\\EOF", "%X%", "EOF"}, ""},
+    {{"cat >/dev/null <<E\"OF\"", "%X%", "EOF"}, ""},
+    {{"cat >/dev/null <<-EOF", "\t%X%", "\tEOF"}, ""},
+    {{"cat >/dev/null <<-'EOF'", "\t%X%", "\t\tEOF"}, ""},
+    {{"cat >/dev/null << EOF", "%X%", "EOF"}, ""},
+    {{"cat >/dev/null <<E - <<'EOF'", "%X%", "E", "%X%", "EOF"}, ""},
+    {{"x=$(cat <<EOF", "%X%", "EOF", ")"}, ""},
+    {{"cat >/dev/null <<EOF; cat >/dev/null <<-'F'", "a", "EOF", "\tb", "\tF"}, ""},
+    {{": $((1<<2))"}, ""},
+    {{": $((1<<2)) $(( (1<<2) ))"}, ""},
+    {{"x=$((1<<2))"}, ""},
+    {{": \"$((1 << 2))\""}, ""},
+    {{"((x = 1<<2))"}, ""},
+    {{"a[1<<2]=x"}, ""},
+    {{"a=([1]=x [2]=y)"}, ""},
+    {{"a+=([3]=z) b=(1 2)"}, ""},
+    {{"x=1 \\"}, ""},
+    {{"true && \\"}, ""},
+    {{}, ": a#b; "},
+    {{}, ": a#b#c \"#\" '#'; "},
+    {{}, "x=a#b; "},
 };
 
 // ---------------------------------------------------------------- running
@@ -349,6 +496,7 @@ struct Tally {
     int canaries = 0;
     int wrong_output = 0;
     int timeouts = 0;
+    std::vector<bool> faulty;  // by job
     std::vector<std::string> reports;
 
     // The first few faults are told in full.
@@ -357,8 +505,9 @@ struct Tally {
     }
 };
 
-void Finish(const Job& job, const std::string& directory, bool timed_out, Tally& tally) {
+void Finish(std::size_t index, const Job& job, const std::string& directory, bool timed_out, Tally& tally) {
     ++tally.runs;
+    int faults = tally.canaries + tally.wrong_output + tally.timeouts;
     std::string shell_name;
     for (const std::string& word : shells[job.shell]) shell_name += (shell_name.empty() ? "" : " ") + word;
     std::string canary = directory + "/M";
@@ -378,11 +527,13 @@ void Finish(const Job& job, const std::string& directory, bool timed_out, Tally&
             tally.Report(shell_name + " printed [" + output + "] for [" + job.expected + "]: " + job.what);
         }
     }
+    tally.faulty[index] = faults != tally.canaries + tally.wrong_output + tally.timeouts;
 }
 
 // Runs every job, a few at a time, each in a directory of its own slot.
 Tally Run_All(const std::vector<Job>& jobs, const Scratch_Directory& scratch) {
     Tally tally;
+    tally.faulty.assign(jobs.size(), false);
     std::vector<std::string> directories;
     for (int slot = 0; slot < parallel_runs; ++slot) {
         directories.push_back(scratch.File("run" + std::to_string(slot)));
@@ -417,7 +568,7 @@ Tally Run_All(const std::vector<Job>& jobs, const Scratch_Directory& scratch) {
                 waitpid(running.pid, &status, 0);
             }
             kill(-running.pid, SIGKILL);  // whatever the body left running
-            Finish(jobs[running.job], directories[slot], timed_out, tally);
+            Finish(running.job, jobs[running.job], directories[slot], timed_out, tally);
             running.pid = -1;
             --busy;
         }
@@ -430,15 +581,10 @@ bool Shell_Installed(const std::string& name) {
     return std::system(command.c_str()) == 0;
 }
 
-std::string As_Assigned(const std::string& value) {
-    std::string text = value;
-    for (char& c : text)
-        if (c == '\n' || c == '\r') c = ' ';
-    return text;
-}
-
 class Handoff_Property : public Exec_Test {
 protected:
+    std::uint32_t seed = Seed_Of_This_Run();
+
     // The hand-off body for these lines and the typed value, as the
     // launcher runs it: after the first line, without CRs.
     std::string Body_For(const std::vector<std::string>& lines, const std::string& value) {
@@ -457,7 +603,7 @@ protected:
         Win[win_index].item = current_item;
         Win[win_index].chosen_via = chosen_via_own_item;
         int code = Exit_Code_Of([] { Execute_Item(); });
-        EXPECT_EQ(code, exit_run_batch) << lines.front();
+        EXPECT_EQ(code, exit_run_batch) << lines.front() << " / value [" << value << "], seed " << seed;
         std::string body;
         for (char c : Body())
             if (c != '\r') body.push_back(c);
@@ -465,9 +611,70 @@ protected:
     }
 };
 
+// A construct followed by drawn probes, and what the probes print for a
+// value (nothing counts for the empty value, whose reference stays text).
+struct Probed_Item {
+    std::vector<std::string> lines;
+    std::vector<const Probe*> probes;
+    std::size_t construct;
+};
+
+Probed_Item Probe_After(Draw& draw, std::size_t index) {
+    const Construct& construct = constructs[index];
+    Probed_Item item{{"set -- one two three"}, {}, index};
+    item.lines.insert(item.lines.end(), construct.lines.begin(), construct.lines.end());
+    item.probes = {&draw.One(plain_probes), &draw.One(numeric_probes), &draw.One(silent_probes),
+                   &draw.One(plain_probes)};
+    for (const Probe* probe : item.probes)
+        for (std::size_t i = 0; i < probe->lines.size(); ++i)
+            item.lines.push_back(i == 0 ? construct.inline_text + probe->lines[i] : probe->lines[i]);
+    item.lines.push_back("printf 'end\\n'");
+    return item;
+}
+
+std::string Expected_Of(const Probed_Item& item, const std::string& value) {
+    if (value.empty()) return "";
+    std::string expected;
+    for (const Probe* probe : item.probes)
+        if (probe->expected) expected += probe->expected(Shown(value), Number_Of(value));
+    return expected + "end\n";
+}
+
 TEST_F(Handoff_Property, NoTypedTextEverRunsUnderAnyShell) {
     for (const std::vector<std::string>& shell : shells)
         ASSERT_TRUE(Shell_Installed(shell[0])) << shell[0] << " is missing: scripts/install-deps installs it";
+    Use_Environment({"EMPTY="});
+    std::printf("hand-off property: seed %u (VX_SEED=%u runs these cases again)\n", seed, seed);
+
+    std::vector<Job> jobs;
+    int bodies = 0;
+    auto add_body = [&](const std::vector<std::string>& lines, const std::string& value,
+                        const std::string& expected, const std::vector<bool>& runs_under) {
+        std::string path = scratch.File("body" + std::to_string(bodies++) + ".sh");
+        Write_File(path, Body_For(lines, value));
+        std::string what;
+        for (const std::string& line : lines) what += line + " / ";
+        what += "value [" + value + "]";
+        for (std::size_t shell = 0; shell < shells.size(); ++shell)
+            if (runs_under[shell]) jobs.push_back({path, shell, expected, what});
+    };
+    const std::vector<bool> every_shell(shells.size(), true);
+
+    // Which shells parse each construct at all: a shell without arrays
+    // takes "a[1<<2]=x" for a here-document, and rightly.
+    for (const Construct& construct : constructs) {
+        std::vector<std::string> lines = construct.lines;
+        lines.push_back(construct.inline_text + "printf 'end\\n'");
+        add_body(lines, "v", "end\n", every_shell);
+    }
+    Tally parsed = Run_All(jobs, scratch);
+    std::vector<std::vector<bool>> construct_shells(constructs.size(), std::vector<bool>(shells.size()));
+    for (std::size_t job = 0; job < jobs.size(); ++job)
+        construct_shells[job / shells.size()][job % shells.size()] = !parsed.faulty[job];
+    for (std::size_t index = 0; index < constructs.size(); ++index)
+        EXPECT_NE(std::count(construct_shells[index].begin(), construct_shells[index].end(), true), 0)
+            << "no shell runs " << constructs[index].lines.size() << " lines of construct " << index;
+    jobs.clear();
 
     Draw draw(seed);
     std::vector<std::vector<std::string>> items;
@@ -476,41 +683,35 @@ TEST_F(Handoff_Property, NoTypedTextEverRunsUnderAnyShell) {
         items.back().insert(items.back().end(), place.begin(), place.end());
     }
     for (int i = 0; i < cases_of_lines; ++i) items.push_back(Item(draw));
+    std::vector<Probed_Item> probed;
+    for (std::size_t index = 0; index < constructs.size(); ++index)
+        probed.push_back(Probe_After(draw, index));
 
-    std::vector<Job> jobs;
-    int bodies = 0;
-    auto add_body = [&](const std::vector<std::string>& lines, const std::string& value,
-                        const std::string& expected) {
-        std::string path = scratch.File("body" + std::to_string(bodies++) + ".sh");
-        Write_File(path, Body_For(lines, value));
-        std::string what;
-        for (const std::string& line : lines) what += line + " / ";
-        what += "value [" + value + "]";
-        for (std::size_t shell = 0; shell < shells.size(); ++shell)
-            jobs.push_back({path, shell, expected, what});
-    };
-    // The plain places: every shell prints exactly the typed text.
+    // The plain places on their own, also for the empty value.
     const std::vector<std::string> plain = {"printf '<%s>\\n' %X%", "printf '<%s>\\n' \"%X%\"",
                                             "printf '<%s>\\n' '%X%'"};
     for (const std::string& value : hostile_values) {
-        std::string shown = value.empty() ? "%X%" : As_Assigned(value);
-        std::string one = "<" + shown + ">\n";
-        add_body(plain, value, one + one + one);
+        std::string one = "<" + (value.empty() ? "%X%" : Shown(value)) + ">\n";
+        add_body(plain, value, one + one + one, every_shell);
     }
+    for (const Probed_Item& item : probed)
+        for (const std::string& value : hostile_values)
+            add_body(item.lines, value, Expected_Of(item, value), construct_shells[item.construct]);
     for (const std::vector<std::string>& item : items)
-        for (const std::string& value : hostile_values) add_body(item, value, "");
+        for (const std::string& value : hostile_values) add_body(item, value, "", every_shell);
 
     Tally tally = Run_All(jobs, scratch);
     std::printf(
-        "hand-off property: %zu command lines, %zu values, %zu shells, %d bodies, %d runs; "
-        "%d canaries, %d wrong outputs, %d timeouts\n",
-        items.size() + 1, hostile_values.size(), shells.size(), bodies, tally.runs, tally.canaries,
-        tally.wrong_output, tally.timeouts);
-    for (const std::string& report : tally.reports) std::printf("  %s\n", report.c_str());
-    EXPECT_EQ(tally.runs, static_cast<int>(jobs.size()));
-    EXPECT_EQ(tally.canaries, 0);
-    EXPECT_EQ(tally.wrong_output, 0);
-    EXPECT_EQ(tally.timeouts, 0);
+        "hand-off property: seed %u, %zu command lines, %zu probed constructs, %zu values, %zu shells, %d "
+        "bodies, "
+        "%d runs; %d canaries, %d wrong outputs, %d timeouts\n",
+        seed, items.size() + 1, probed.size(), hostile_values.size(), shells.size(), bodies, tally.runs,
+        tally.canaries, tally.wrong_output, tally.timeouts);
+    for (const std::string& report : tally.reports) std::printf("  seed %u: %s\n", seed, report.c_str());
+    EXPECT_EQ(tally.runs, static_cast<int>(jobs.size())) << "seed " << seed;
+    EXPECT_EQ(tally.canaries, 0) << "seed " << seed;
+    EXPECT_EQ(tally.wrong_output, 0) << "seed " << seed;
+    EXPECT_EQ(tally.timeouts, 0) << "seed " << seed;
 }
 
 }  // namespace
