@@ -132,6 +132,7 @@ struct Dos_File {
     std::string scratch;
     std::string host_scratch;
     std::uint64_t identity = 0;
+    bool others_may_read = false;  // the file's mode lets users other than its owner and group read it
 };
 
 namespace {
@@ -373,6 +374,31 @@ void Machine_Start(Code_Page page, const Device* chosen) {
     }
 }
 
+namespace {
+
+// No screen and no input: the machine of a program that only reads files
+// and the environment.
+void Headless_Open(std::uint8_t* c, std::uint8_t* r, std::uint8_t* m) {
+    *c = standard_columns;
+    *r = standard_rows;
+    *m = 3;
+    // The network client is the local login, as on the terminal.
+    Machine_Use_Local_Login();
+}
+void Headless_Show() {}
+void Headless_Poll(bool) {}
+void Headless_Close() {}
+
+const Device headless_device = {Headless_Open,    Headless_Show,        Headless_Poll, Posix_Clock,
+                                Posix_Free_Space, Posix_Equipment_Byte, Headless_Close};
+
+}  // namespace
+
+void Platform_Start_Without_Screen(Code_Page page) {
+    machine_host_utf8 = std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    Machine_Start(page, &headless_device);
+}
+
 void Platform_Exit(int code) { throw Process_End{code}; }
 
 void Machine_Drop_Created_Files() {
@@ -508,6 +534,8 @@ void Platform_Error_Write(const char* bytes, std::size_t count) {
 }
 
 void Platform_Error_Write_Host(const char* bytes, std::size_t count) { error_output.append(bytes, count); }
+
+void Platform_Output_Write_Host(const char* bytes, std::size_t count) { std::fwrite(bytes, 1, count, stdout); }
 
 // ---------------------------------------------------------------- keyboard
 
@@ -936,6 +964,7 @@ Dos_File* Platform_Open_Read(const char* name) {
     auto* file = new Dos_File{};
     file->name = name;
     file->identity = (static_cast<std::uint64_t>(info.st_dev) << 40) ^ static_cast<std::uint64_t>(info.st_ino);
+    file->others_may_read = (info.st_mode & S_IROTH) != 0;
     bool at_file_end = bytes.size() < first_part;
     file->stream_left = file_size_limit - bytes.size();
     file->text = std::move(bytes);
@@ -1062,6 +1091,8 @@ void Platform_Delete(const char* name) {
 }
 
 std::uint64_t Platform_File_Identity(Dos_File* file) { return file && !file->writing() ? file->identity : 0; }
+
+bool Platform_Others_May_Read(Dos_File* file) { return file && !file->writing() && file->others_may_read; }
 
 bool Platform_Host_Text(const char* text, char* host, std::size_t room) {
     std::string converted = Came_As_Host(text) ? std::string(text) : Host_Form(text, std::strlen(text));

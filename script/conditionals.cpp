@@ -9,6 +9,7 @@
 #include "exec/variables.h"
 #include "net/identity.h"
 #include "platform/platform.h"
+#include "script/check.h"
 #include "script/loader.h"
 #include "script/reader.h"
 #include "script/tree.h"
@@ -46,6 +47,7 @@ bool Opens_Level(const char* line) {
 // Reads on without loading up to the "#endif", or the "#else", of the
 // level where the scan began. Indented lines belong to items and never count.
 void Skip_Section(Dos_File* file) {
+    if (check_all_branches) return;
     char line[line_room];
     std::uint8_t depth = 0;
     for (;;) {
