@@ -149,9 +149,23 @@ Line_Fact Facts_Of_Line(std::uint32_t number, const Text_Line& raw) {
     fact.kept_without_comments = Kept_Length(raw.text, raw.length);
     if (comment < raw.length) {
         std::string after = Trimmed(raw.text + comment + 1, raw.length - comment - 1);
-        if (after.compare(0, sizeof silencer - 1, silencer) == 0)
-            fact.silenced = Upper_Text(after.c_str() + sizeof silencer - 1, after.size() - (sizeof silencer - 1));
-        else if (comment > 0 && !Is_Blank(raw.text[comment - 1]) && !after.empty()) {
+        // The silencing comment ends the line; what stands before it is
+        // the comment the line had.
+        std::size_t silencing = std::string::npos;
+        for (std::size_t at = after.find(silencer); at != std::string::npos; at = after.find(silencer, at + 1)) {
+            std::size_t before = at;
+            while (before > 0 && Is_Blank(after[before - 1])) --before;
+            if (before == 0 || after[before - 1] == ';') {
+                silencing = before;
+                break;
+            }
+        }
+        if (silencing != std::string::npos) {
+            std::size_t codes = after.find(silencer, silencing) + sizeof silencer - 1;
+            fact.silenced = Upper_Text(after.c_str() + codes, after.size() - codes);
+            after = Trimmed(after.c_str(), silencing > 0 ? silencing - 1 : 0);
+        }
+        if (comment > 0 && !Is_Blank(raw.text[comment - 1]) && !after.empty()) {
             fact.cut_column = static_cast<std::uint32_t>(comment + 1);
             fact.cut_text = after;
         }
@@ -240,6 +254,8 @@ std::vector<Branch> branches;
 std::uint32_t conditionals_seen = 0;
 int errors_noted = 0;
 bool check_abandoned = false;
+// Thrown past the loader when the errors reach the limit: loading ends.
+struct Check_Abandoned {};
 
 const char* current_line = nullptr;
 Location current;
@@ -323,8 +339,11 @@ const Line_Fact* Fact_At(const Location& where) {
     return found != facts.end() && found->line == where.line ? &*found : nullptr;
 }
 
+// The name the script was given.
+std::string script_name;
+
 std::string File_Name(const Location& where) {
-    if (where.scanned_index < 0) return current_file ? current_file : "";
+    if (where.scanned_index < 0) return current_file ? current_file : script_name;
     return scanned[static_cast<std::size_t>(where.scanned_index)].name;
 }
 
@@ -706,7 +725,7 @@ void Note_Load_Error(int message_number) {
             Note(current, 1, SEVERITY_NOTE, error.code,
                  "more than " + std::to_string(check_error_limit) + " errors: the check of this script stops here");
             check_abandoned = true;
-            throw Load_Rejected{};
+            throw Check_Abandoned{};
         }
         ++errors_noted;
         Note(current, error.column, SEVERITY_ERROR, error.code, error.message);
@@ -929,7 +948,9 @@ void Sort_By_Line(std::vector<Diagnostic>* found) {
         std::uint32_t line;
         std::size_t first, count;
     };
+    // The files in the order the loader first read them.
     std::vector<std::string> files;
+    for (const Scanned_File& file : scanned) files.push_back(file.name);
     std::vector<Group> groups;
     for (std::size_t i = 0; i < found->size(); ++i) {
         const Diagnostic& d = (*found)[i];
@@ -960,10 +981,12 @@ void Check_Script(const char* name, bool all_branches, std::vector<Diagnostic>* 
     Release_Variables();
     Get_Video_Info("");
     Start_Check(&own, all_branches);
+    script_name = name ? name : "";
     try {
         Parse(name);
     } catch (const Load_Rejected&) {
         // The script's own name was refused before it was read.
+    } catch (const Check_Abandoned&) {
     }
     current_file = nullptr;
     if (!check_abandoned && !levels.empty()) {
