@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -85,11 +86,10 @@ struct Line_Fact {
 struct Scanned_File {
     std::string name;
     std::vector<Line_Fact> facts;
+    std::vector<std::pair<std::uint32_t, std::string>> headers;  // menu header lines as the host wrote them
 };
 
 std::vector<Scanned_File> scanned;
-// The labels of every submenu line of the files, loaded or not (upper case).
-std::unordered_set<std::string> labels_written;
 
 bool Is_Blank(char c) { return c == ' ' || c == '\t'; }
 bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
@@ -97,6 +97,30 @@ bool Is_Name_Character(char c) {
     return Is_Digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Labels and names compared as the loader compares them: the letters A to
+// Z without regard to case.
+struct Hash_Ignoring_Case {
+    std::size_t operator()(std::string_view text) const {
+        std::size_t hash = 14695981039346656037u;
+        for (char c : text) hash = (hash ^ static_cast<unsigned char>(Upper(c))) * 1099511628211u;
+        return hash;
+    }
+};
+struct Equal_Ignoring_Case_View {
+    bool operator()(std::string_view a, std::string_view b) const {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (Upper(a[i]) != Upper(b[i])) return false;
+        return true;
+    }
+};
+template <typename Value>
+using Map_Ignoring_Case = std::unordered_map<std::string_view, Value, Hash_Ignoring_Case, Equal_Ignoring_Case_View>;
+
+// The labels of every submenu line of the files, loaded or not.
+std::unordered_set<std::string, Hash_Ignoring_Case, Equal_Ignoring_Case_View> labels_written;
+bool labels_computed = false;  // a submenu line builds its label from a variable
 
 std::string Upper_Text(const char* text, std::size_t length) {
     std::string upper(text, length);
@@ -141,52 +165,58 @@ std::string Include_Name(const char* text, std::size_t length) {
     return Trimmed(text + at, end - at);
 }
 
-Line_Fact Facts_Of_Line(std::uint32_t number, const Text_Line& raw) {
-    Line_Fact fact;
-    fact.line = number;
-    std::size_t comment = Comment_Start(raw.text, raw.length);
-    fact.kept_with_comments = Kept_Length(raw.text, comment);
-    fact.kept_without_comments = Kept_Length(raw.text, raw.length);
-    if (comment < raw.length) {
-        std::string after = Trimmed(raw.text + comment + 1, raw.length - comment - 1);
-        // The silencing comment ends the line; what stands before it is
-        // the comment the line had.
-        std::size_t silencing = std::string::npos;
-        for (std::size_t at = after.find(silencer); at != std::string::npos; at = after.find(silencer, at + 1)) {
-            std::size_t before = at;
-            while (before > 0 && Is_Blank(after[before - 1])) --before;
-            if (before == 0 || after[before - 1] == ';') {
-                silencing = before;
-                break;
-            }
-        }
-        if (silencing != std::string::npos) {
-            std::size_t codes = after.find(silencer, silencing) + sizeof silencer - 1;
-            fact.silenced = Upper_Text(after.c_str() + codes, after.size() - codes);
-            after = Trimmed(after.c_str(), silencing > 0 ? silencing - 1 : 0);
-        }
-        if (comment > 0 && !Is_Blank(raw.text[comment - 1]) && !after.empty()) {
-            fact.cut_column = static_cast<std::uint32_t>(comment + 1);
-            fact.cut_text = after;
-        }
+// The codes after a silencing comment, and where that comment's ";"
+// stands (npos without one). It is the last comment of its line.
+std::size_t Silencing_Comment(const char* text, std::size_t length, std::size_t comment, std::string* codes) {
+    std::string_view line(text, length);
+    for (std::size_t at = line.find(silencer, comment); at != std::string_view::npos;
+         at = line.find(silencer, at + 1)) {
+        std::size_t before = at;
+        while (before > comment && Is_Blank(line[before - 1])) --before;
+        if (line[before - 1] != ';') continue;
+        std::size_t from = at + sizeof silencer - 1;
+        *codes = Upper_Text(text + from, length - from);
+        return before - 1;
     }
-    if (raw.length > 8 && raw.text[0] == '#') {
-        std::string directive(raw.text, raw.length);
-        if (Compare(directive.c_str() + 1, "include") && !Compare(directive.c_str() + 1, "include_if_exist")) {
-            fact.include = true;
-            fact.include_name = raw.host ? Include_Name(raw.host, raw.host_length) : Include_Name(raw.text, raw.length);
-        }
-    }
-    return fact;
+    return std::string_view::npos;
 }
 
-bool Worth_Keeping(const Line_Fact& fact) {
-    return fact.cut_column || !fact.silenced.empty() || fact.include ||
-           fact.kept_with_comments > kept_line_limit || fact.kept_without_comments > kept_line_limit;
+// The facts of a line that holds a ";", is longer than the loader keeps,
+// or may be an include directive; false when it has none worth keeping.
+bool Facts_Of_Line(std::uint32_t number, const Text_Line& raw, Line_Fact* fact) {
+    fact->line = number;
+    std::size_t comment = Comment_Start(raw.text, raw.length);
+    if (raw.length > kept_line_limit) {
+        fact->kept_with_comments = Kept_Length(raw.text, comment);
+        fact->kept_without_comments = Kept_Length(raw.text, raw.length);
+    }
+    if (comment < raw.length) {
+        std::size_t end = raw.length;
+        std::size_t silencing = Silencing_Comment(raw.text, raw.length, comment, &fact->silenced);
+        if (silencing != std::string_view::npos) end = silencing;
+        // A ";" right after a word with more text behind it cuts a command.
+        if (comment > 0 && !Is_Blank(raw.text[comment - 1]) && comment + 1 < end) {
+            std::string after = Trimmed(raw.text + comment + 1, end - comment - 1);
+            if (!after.empty()) {
+                fact->cut_column = static_cast<std::uint32_t>(comment + 1);
+                fact->cut_text = std::move(after);
+            }
+        }
+    }
+    // Compare reads no further than its keyword: the line is long enough.
+    constexpr std::size_t include_length = sizeof "#include" - 1;
+    constexpr std::size_t if_exist_length = sizeof "#include_if_exist" - 1;
+    if (raw.length > include_length && raw.text[0] == '#' && Compare(raw.text + 1, "include") &&
+        !(raw.length >= if_exist_length && Compare(raw.text + 1, "include_if_exist"))) {
+        fact->include = true;
+        fact->include_name = raw.host ? Include_Name(raw.host, raw.host_length) : Include_Name(raw.text, raw.length);
+    }
+    return fact->cut_column || !fact->silenced.empty() || fact->include ||
+           fact->kept_with_comments > kept_line_limit || fact->kept_without_comments > kept_line_limit;
 }
 
 // Reads a file as the loader does, line by line, numbering the lines as
-// the loader counts them.
+// the loader counts them, as long as each_line says to go on.
 template <typename Each_Line>
 bool Read_Raw_Lines(const std::string& name, Each_Line each_line) {
     Dos_File* file = Platform_Open_Read(name.c_str());
@@ -195,34 +225,30 @@ bool Read_Raw_Lines(const std::string& name, Each_Line each_line) {
     for (std::uint32_t number = 1; Platform_Read_Line(file, &raw); ++number) {
         // A line that begins with FFh ends the file for the loader.
         if (raw.length == 0 && raw.ends_at_mark) break;
-        each_line(number, raw);
+        if (!each_line(number, raw)) break;
     }
     Platform_Close(file);
     return true;
 }
 
-int Scan_File(const char* name) {
-    for (std::size_t i = 0; i < scanned.size(); ++i)
-        if (scanned[i].name == name) return static_cast<int>(i);
-    Scanned_File file;
-    file.name = name;
-    Read_Raw_Lines(file.name, [&](std::uint32_t number, const Text_Line& raw) {
-        if (raw.length > 1 && Is_Blank(raw.text[0])) {
-            std::size_t at = 0;
-            while (at < raw.length && Is_Blank(raw.text[at])) ++at;
-            if (at < raw.length && raw.text[at] == '%') {
-                std::string label = Trimmed(raw.text + at + 1, Comment_Start(raw.text, raw.length) - at - 1);
-                labels_written.insert(Upper_Text(label.c_str(), label.size()));
-            }
-        }
-        if (!std::memchr(raw.text, ';', raw.length) && raw.length <= kept_line_limit &&
-            (raw.length < 8 || raw.text[0] != '#'))
-            return;
-        Line_Fact fact = Facts_Of_Line(number, raw);
-        if (Worth_Keeping(fact)) file.facts.push_back(std::move(fact));
-    });
-    scanned.push_back(std::move(file));
-    return static_cast<int>(scanned.size() - 1);
+std::string Host(const std::string& text);
+
+// A line as the host wrote it.
+std::string Host_Of(const Text_Line& raw) {
+    return raw.host ? std::string(raw.host, raw.host_length) : Host(std::string(raw.text, raw.length));
+}
+
+// A submenu line, loaded or not, opens its menu; one whose label is built
+// from a variable may open any.
+void Note_Label_Written(const Text_Line& raw) {
+    std::size_t at = 0;
+    while (at < raw.length && Is_Blank(raw.text[at])) ++at;
+    if (at == raw.length || raw.text[at] != '%') return;
+    std::string label = Trimmed(raw.text + at + 1, Comment_Start(raw.text, raw.length) - at - 1);
+    if (label.find('%') != std::string::npos)
+        labels_computed = true;
+    else
+        labels_written.insert(std::move(label));
 }
 
 // ---------------------------------------------------------------- where the loader is
@@ -238,8 +264,11 @@ struct Branch {
 struct Level {
     Dos_File* file;
     int scanned_index;
-    std::size_t next_fact;
     std::size_t branch_depth;  // branches open when the file began
+    // The loader counts lines in 16 bits: the count seen last, and the
+    // lines of the times it went round.
+    std::uint16_t last_count;
+    std::uint32_t rounds;
 };
 
 struct Location {
@@ -259,6 +288,9 @@ struct Check_Abandoned {};
 
 const char* current_line = nullptr;
 Location current;
+// The line the loader read last, and its facts (an index into its file's).
+Location raw_location;
+long raw_fact = -1;
 const Line_Fact* current_fact = nullptr;
 // What a directive changed: the state before it.
 std::uint8_t hot_keys_before = 0;
@@ -295,20 +327,30 @@ struct Reference {
 };
 
 std::vector<Menu_Definition> menus_defined;
-std::vector<Item_Definition> items_defined;
+// Items whose lines ended before any came (candidates), and the last item,
+// which may still get lines.
+std::vector<Item_Definition> items_without_lines;
+Item_Definition last_item{};
+
+void Item_Ended() {
+    if (last_item.item && !last_item.item->first_line) items_without_lines.push_back(last_item);
+    last_item = {};
+}
 std::vector<Key_Definition> keys_defined;
 std::vector<Reference> references;
-std::unordered_set<std::string> labels_opened;
 struct Opener {
     Location where;
-    std::string label;
+    const char* label;  // in the tree
 };
-std::vector<Opener> openers;  // the first submenu line of each label
-bool labels_computed = false;  // a submenu line builds its label from a variable
+std::vector<Opener> openers;  // the loaded submenu lines
 std::map<std::string, bool> variables_defined;  // upper-case name: typed by the user
 std::unordered_map<std::string, bool> environment_holds;
+std::string last_environment_name;
+bool last_environment_holds = false;
 
 std::string Host(const std::string& text) {
+    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return text;
     std::vector<char> host(text.size() * 4 + 1);
     if (!Platform_Host_Text(text.c_str(), host.data(), host.size())) return text;
     return host.data();
@@ -509,7 +551,7 @@ void For_Each_Reference(const char* text, Each each) {
         const char* end = name;
         while (Is_Name_Character(*end)) ++end;
         if (end > name && *end == '%') {
-            each(at, Upper_Text(name, static_cast<std::size_t>(end - name)));
+            each(at, std::string_view(name, static_cast<std::size_t>(end - name)));
             at = end + 1;
         } else {
             at = end;
@@ -517,13 +559,15 @@ void For_Each_Reference(const char* text, Each each) {
     }
 }
 
+std::string Upper_Name(std::string_view name) { return Upper_Text(name.data(), name.size()); }
+
 std::vector<std::string> Names_In(const char* text) {
     std::vector<std::string> names;
-    For_Each_Reference(text, [&](const char*, std::string name) { names.push_back(std::move(name)); });
+    For_Each_Reference(text, [&](const char*, std::string_view name) { names.push_back(Upper_Name(name)); });
     return names;
 }
 
-bool Environment_Holds(const std::string& name) {
+bool Environment_Holds_Now(const std::string& name) {
     auto known = environment_holds.find(name);
     if (known != environment_holds.end()) return known->second;
     // The loader's own substitution: a name it does not find stays as written.
@@ -535,18 +579,28 @@ bool Environment_Holds(const std::string& name) {
     return holds;
 }
 
-bool Guarded(const std::string& name) {
-    for (const Branch& branch : branches)
-        if (std::find(branch.names.begin(), branch.names.end(), name) != branch.names.end()) return true;
-    for (const auto& names : item_conditions)
-        if (std::find(names.begin(), names.end(), name) != names.end()) return true;
-    return false;
+bool Environment_Holds(std::string_view name) {
+    // Scripts name the same few variables again and again.
+    if (!last_environment_name.empty() && Equal_Ignoring_Case_View{}(name, last_environment_name))
+        return last_environment_holds;
+    last_environment_name = Upper_Name(name);
+    last_environment_holds = Environment_Holds_Now(last_environment_name);
+    return last_environment_holds;
+}
+
+bool Guarded(std::string_view name) {
+    auto Names = [&](const std::vector<std::string>& names) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string& guarded) { return Equal_Ignoring_Case_View{}(guarded, name); });
+    };
+    return std::any_of(branches.begin(), branches.end(), [&](const Branch& branch) { return Names(branch.names); }) ||
+           std::any_of(item_conditions.begin(), item_conditions.end(), Names);
 }
 
 void Note_References(const char* text, bool condition, bool at_load) {
-    For_Each_Reference(text, [&](const char* at, std::string name) {
+    For_Each_Reference(text, [&](const char* at, std::string_view name) {
         if (!condition && (Guarded(name) || Environment_Holds(name))) return;
-        references.push_back({current, Column_Of(at), std::move(name), condition, at_load});
+        references.push_back({current, Column_Of(at), Upper_Name(name), condition, at_load});
     });
 }
 
@@ -578,13 +632,7 @@ void Check_Item_Line(const char* line) {
                  " is cut from this line; put \"#nocomments\" before the item, or write the \";\" between "
                  "double quotes",
              false);
-    if (text[0] == '%') {
-        if (std::strchr(text + 1, '%'))
-            labels_computed = true;
-        else if (labels_opened.insert(Upper_Text(text + 1, std::strlen(text + 1))).second)
-            openers.push_back({current, text + 1});
-        return;
-    }
+    if (text[0] == '%') return;
     if (in_ask_choices) return;
     if (text[0] == '#') {
         if (Compare(text, "#if")) {
@@ -636,8 +684,8 @@ void Check_Directive(const char* line) {
     std::copy(special_item, special_item + function_keys + 1, keys_before);
 }
 
-// The file of the line: a new one is scanned; one the loader came back
-// to ends the files it had included.
+// The file of the line: a new one begins; one the loader came back to
+// ends the files it had included.
 void Enter_File(Dos_File* file) {
     for (std::size_t i = levels.size(); i-- > 0;)
         if (levels[i].file == file) {
@@ -655,22 +703,42 @@ void Enter_File(Dos_File* file) {
             files_read->included.push_back(identity);
     }
     const char* name = Platform_File_Name(file);
-    levels.push_back({file, Scan_File(name ? name : ""), 0, branches.size()});
+    scanned.push_back({name ? name : "", {}, {}});
+    levels.push_back({file, static_cast<int>(scanned.size() - 1), branches.size(), 0, 0});
 }
 
 }  // namespace
 
-void Check_Line(const char* line, Dos_File* file) {
-    if (!line[0]) return;
+void Check_Raw_Line(const Text_Line& raw, Dos_File* file) {
     if (levels.empty() || levels.back().file != file) Enter_File(file);
     Level& level = levels.back();
+    constexpr std::uint32_t count_round = 0x10000;
+    if (line_count < level.last_count) level.rounds += count_round;
+    level.last_count = line_count;
+    std::uint32_t number = level.rounds + line_count;
+    raw_location = {level.scanned_index, number};
+    raw_fact = -1;
+    Scanned_File& scan = scanned[static_cast<std::size_t>(level.scanned_index)];
+    if (raw.length > 1 && Is_Blank(raw.text[0])) Note_Label_Written(raw);
+    // Menu headers are kept as written: the check of the menus after
+    // loading names them.
+    if (raw.length > 0 && raw.text[0] == '%') scan.headers.emplace_back(number, Host_Of(raw));
+    bool maybe_include = raw.length > sizeof "#include" - 1 && raw.text[0] == '#' && (raw.text[1] | 0x20) == 'i';
+    if (!maybe_include && raw.length <= kept_line_limit && !std::memchr(raw.text, ';', raw.length)) return;
+    Line_Fact fact;
+    if (!Facts_Of_Line(number, raw, &fact)) return;
+    scan.facts.push_back(std::move(fact));
+    raw_fact = static_cast<long>(scan.facts.size() - 1);
+}
+
+void Check_Line(const char* line, Dos_File* file) {
+    (void)file;
+    if (!line[0]) return;
     current_line = line;
-    current = {level.scanned_index, line_count};
-    const auto& facts = scanned[static_cast<std::size_t>(level.scanned_index)].facts;
-    while (level.next_fact < facts.size() && facts[level.next_fact].line < line_count) ++level.next_fact;
-    current_fact = level.next_fact < facts.size() && facts[level.next_fact].line == line_count
-                       ? &facts[level.next_fact]
-                       : nullptr;
+    current = raw_location;
+    current_fact = raw_fact < 0 ? nullptr
+                                : &scanned[static_cast<std::size_t>(raw_location.scanned_index)]
+                                       .facts[static_cast<std::size_t>(raw_fact)];
     if (current_fact) {
         std::uint32_t kept = allow_comments ? current_fact->kept_with_comments : current_fact->kept_without_comments;
         if (kept > kept_line_limit)
@@ -707,8 +775,12 @@ void Check_Line_Loaded(const char* line) {
             if (special_item[k] != keys_before[k]) keys_defined.push_back({{current, branches}, static_cast<std::uint16_t>(k), true});
         // A special block is not an item of the menu.
         item_conditions.clear();
-    } else if (line[0] != ' ') {
-        items_defined.push_back({current, current_item});
+    } else if (line[0] == ' ') {
+        if (line[1] == '%' && current_text && !std::strchr(line + 2, '%'))
+            openers.push_back({current, current_text->text + 1});
+    } else {
+        Item_Ended();
+        last_item = {current, current_item};
     }
 }
 
@@ -749,7 +821,6 @@ bool Looks_Like_Choice(const Item* item) {
     return first != '_' && Is_Name_Character(static_cast<char>(first));
 }
 
-std::string Label_Of(const Menu* menu) { return std::string(menu->label, menu->label_length); }
 
 void Check_Menus() {
     if (!first_menu) {
@@ -758,24 +829,26 @@ void Check_Menus() {
              "the script defines no menu: there is nothing to open");
         return;
     }
-    std::map<std::string, const Menu_Definition*> first_of_label;
+    Map_Ignoring_Case<const Menu_Definition*> first_of_label;
     for (const Menu_Definition& defined : menus_defined) {
         const Menu* menu = defined.menu;
-        std::string label = Label_Of(menu);
-        std::string upper = Upper_Text(label.c_str(), label.size());
-        auto [earlier, added] = first_of_label.emplace(upper, &defined);
+        std::string_view label_view(menu->label, menu->label_length);
+        auto [earlier, added] = first_of_label.emplace(label_view, &defined);
         if (!added && !Exclusive(earlier->second->path, defined.path)) {
+            std::string label(label_view);
             if (Note(defined.where, 1, SEVERITY_WARNING, VX_DEFINED_TWICE,
                      "the menu label " + Quoted(label) + " is defined twice; \"%" + Host(label) +
                          "\" opens the first"))
                 Note_Attached(earlier->second->where, VX_DEFINED_TWICE, "the first definition is here");
         } else if (menu == first_menu) {
+            std::string label(label_view);
             bool choosable = false;
             for (const Item* item = menu->first_item; item; item = item->next_item) choosable |= Choosable(item);
             if (!choosable)
                 Note(defined.where, 1, SEVERITY_ERROR, VX_FIRST_MENU_CANNOT_OPEN,
                      "the first menu " + Quoted(label) + " has no item with lines: it cannot be opened");
-        } else if (!labels_computed && !labels_opened.count(upper) && !labels_written.count(upper)) {
+        } else if (!labels_computed && !labels_written.count(std::string(label_view))) {
+            std::string label(label_view);
             Note(defined.where, 1, SEVERITY_WARNING, VX_MENU_NEVER_OPENED,
                  "the menu " + Quoted(label) + " is never opened: no item line \"%" + Host(label) + "\"");
         }
@@ -783,25 +856,24 @@ void Check_Menus() {
         Screen_For_Menu(menu, &columns, &rows);
         if (columns > standard_columns || rows > standard_rows)
             Note(defined.where, 1, SEVERITY_WARNING, VX_MENU_TOO_LARGE,
-                 "the menu " + Quoted(label) + " needs a screen of " + std::to_string(columns) + " x " +
+                 "the menu " + Quoted(std::string(label_view)) + " needs a screen of " + std::to_string(columns) + " x " +
                      std::to_string(rows) + ", more than 80 x 25");
     }
 }
 
 void Check_Openers() {
-    std::unordered_set<std::string> labels;
-    for (const Menu* menu = first_menu; menu; menu = menu->next_menu) {
-        std::string label = Label_Of(menu);
-        labels.insert(Upper_Text(label.c_str(), label.size()));
-    }
+    Map_Ignoring_Case<bool> labels;
+    for (const Menu* menu = first_menu; menu; menu = menu->next_menu)
+        labels.emplace(std::string_view(menu->label, menu->label_length), true);
     for (const Opener& opener : openers)
-        if (!labels.count(Upper_Text(opener.label.c_str(), opener.label.size())))
+        if (labels.emplace(opener.label, false).second)
             Note(opener.where, 2, SEVERITY_WARNING, VX_NO_SUCH_MENU,
                  "no menu is labelled " + Quoted(opener.label) + ": the item shows \"Unable to locate menu labeled:\"");
 }
 
 void Check_Items() {
-    for (const Item_Definition& defined : items_defined)
+    Item_Ended();
+    for (const Item_Definition& defined : items_without_lines)
         if (!defined.item->first_line && Looks_Like_Choice(defined.item))
             Note(defined.where, 1, SEVERITY_WARNING, VX_ITEM_WITHOUT_LINES,
                  "the item " + Quoted(defined.item->title) + " has no lines: it is shown as a separator");
@@ -832,7 +904,7 @@ void Check_References() {
         std::string shown = "%" + reference.name + "%";
         if (reference.condition) {
             if (defined == variables_defined.end()) continue;
-            if (reference.at_load && !Environment_Holds(reference.name))
+            if (reference.at_load && !Environment_Holds_Now(reference.name))
                 Note(reference.where, reference.column, SEVERITY_WARNING, VX_CONDITION_ON_TYPED_VALUE,
                      "the condition reads " + shown +
                          ", which only an item's \"#ask\" or \"#floppy\" defines: it does not exist while the "
@@ -891,18 +963,21 @@ void Start_Check(std::vector<Diagnostic>* found, bool all_branches) {
     current_line = nullptr;
     current = {};
     current_fact = nullptr;
+    raw_location = {};
+    raw_fact = -1;
     item_conditions.clear();
     pending_ask.clear();
     in_ask_choices = false;
     menus_defined.clear();
-    items_defined.clear();
+    items_without_lines.clear();
+    last_item = {};
     keys_defined.clear();
     references.clear();
-    labels_opened.clear();
     openers.clear();
     labels_computed = false;
     variables_defined.clear();
     environment_holds.clear();
+    last_environment_name.clear();
 }
 
 // ---------------------------------------------------------------- the report
@@ -974,6 +1049,52 @@ void Sort_By_Line(std::vector<Diagnostic>* found) {
 
 }  // namespace
 
+namespace {
+
+// The source lines of the script's diagnostics: a menu header as the
+// scan kept it, any other line read back from its file up to the last line
+// wanted; and their columns counted on them.
+void Fill_Sources(std::vector<Diagnostic>* found) {
+    std::map<std::pair<std::string, std::uint32_t>, std::string> sources;
+    std::map<std::string, std::vector<std::uint32_t>> wanted;
+    for (const Diagnostic& d : *found) {
+        if (!d.line || sources.count({d.file, d.line})) continue;
+        auto file = std::find_if(scanned.begin(), scanned.end(), [&](const Scanned_File& f) { return f.name == d.file; });
+        if (file != scanned.end()) {
+            auto header = std::lower_bound(file->headers.begin(), file->headers.end(), d.line,
+                                           [](const auto& h, std::uint32_t line) { return h.first < line; });
+            if (header != file->headers.end() && header->first == d.line) {
+                sources[{d.file, d.line}] = header->second;
+                continue;
+            }
+        }
+        wanted[d.file].push_back(d.line);
+    }
+    for (auto& [file, lines] : wanted) {
+        std::sort(lines.begin(), lines.end());
+        std::size_t next = 0;
+        Read_Raw_Lines(file, [&, &lines = lines, &file = file](std::uint32_t number, const Text_Line& raw) {
+            if (number != lines[next]) return true;
+            sources[{file, number}] = Host_Of(raw);
+            while (next < lines.size() && lines[next] == number) ++next;
+            return next < lines.size();
+        });
+    }
+    for (Diagnostic& d : *found) {
+        if (!d.line) continue;
+        auto source = sources.find({d.file, d.line});
+        if (source == sources.end()) continue;
+        d.source = source->second;
+        // The loader kept the leading blanks and tabs as one blank.
+        std::uint32_t leading = 0;
+        while (leading < d.source.size() && Is_Blank(d.source[leading])) ++leading;
+        if (d.kept_column && leading > 1 && d.column > 1) d.column += leading - 1;
+        d.kept_column = false;
+    }
+}
+
+}  // namespace
+
 void Check_Script(const char* name, bool all_branches, std::vector<Diagnostic>* found, Checked_Files* files) {
     std::vector<Diagnostic> own;
     files_read = files;
@@ -1002,32 +1123,8 @@ void Check_Script(const char* name, bool all_branches, std::vector<Diagnostic>* 
     findings = nullptr;
     files_read = nullptr;
     Sort_By_Line(&own);
+    Fill_Sources(&own);
     for (Diagnostic& d : own) found->push_back(std::move(d));
-}
-
-void Read_Back_Sources(std::vector<Diagnostic>* found) {
-    std::map<std::string, std::set<std::uint32_t>> wanted;
-    for (const Diagnostic& d : *found)
-        if (d.line) wanted[d.file].insert(d.line);
-    std::map<std::pair<std::string, std::uint32_t>, std::string> sources;
-    for (const auto& [file, lines] : wanted)
-        Read_Raw_Lines(file, [&](std::uint32_t number, const Text_Line& raw) {
-            if (!lines.count(number)) return;
-            std::string host = raw.host ? std::string(raw.host, raw.host_length)
-                                        : Host(std::string(raw.text, raw.length));
-            sources[{file, number}] = host;
-        });
-    for (Diagnostic& d : *found) {
-        if (!d.line) continue;
-        auto source = sources.find({d.file, d.line});
-        if (source == sources.end()) continue;
-        d.source = source->second;
-        // The loader kept the leading blanks and tabs as one blank.
-        std::uint32_t leading = 0;
-        while (leading < d.source.size() && Is_Blank(d.source[leading])) ++leading;
-        if (d.kept_column && leading > 1 && d.column > 1) d.column += leading - 1;
-        d.kept_column = false;
-    }
 }
 
 std::string Text_Report(const std::vector<Diagnostic>& found) {
@@ -1135,7 +1232,6 @@ int Run_Check(int argc, char** argv) {
         }
         found.swap(kept);
     }
-    Read_Back_Sources(&found);
     Write_Out(json ? Json_Report(found) : Text_Report(found));
     bool errors = false, warned = false;
     for (const Diagnostic& d : found) {

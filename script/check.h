@@ -27,6 +27,10 @@ struct Load_Rejected {};
 // Called by Critical_Error while a script is checked and read: notes the
 // error on the line being loaded and throws Load_Rejected.
 [[noreturn]] void Note_Load_Error(int message_number);
+// The line reader, for every line it reads of a checked script, loaded or
+// skipped, as the file holds it.
+struct Text_Line;
+void Check_Raw_Line(const Text_Line& raw, Dos_File* file);
 // The loader, before it hands a line of a checked script to its handler,
 // and after the handler has loaded it.
 void Check_Line(const char* line, Dos_File* file);
@@ -43,7 +47,7 @@ struct Diagnostic {
     std::string message;     // host text
     std::string source;      // the line as the host wrote it
     // Counted on the line as the loader keeps it (leading blanks and tabs
-    // as one blank) until the source is read back.
+    // as one blank) until the source is filled in.
     bool kept_column = false;
     bool attached = false;  // a note that belongs to the diagnostic before it
 };
@@ -58,11 +62,9 @@ struct Checked_Files {
 };
 
 // Checks one script as the loader reads it, on a machine already started;
-// appends what it finds, in the order of the files.
+// appends what it finds, in the order of the files, each with its line.
 void Check_Script(const char* name, bool all_branches, std::vector<Diagnostic>* found,
                   Checked_Files* files = nullptr);
-// The source lines read back, columns counted on them.
-void Read_Back_Sources(std::vector<Diagnostic>* found);
 // The report in the form of compilers (file:line:column: severity: message
 // [code], the line and a caret), and as one JSON array.
 std::string Text_Report(const std::vector<Diagnostic>& found);

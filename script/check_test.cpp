@@ -123,7 +123,6 @@ protected:
         Write("menu.mnu", script);
         std::vector<Diagnostic> found;
         Check_Script("menu.mnu", all_branches, &found);
-        Read_Back_Sources(&found);
         return found;
     }
 
