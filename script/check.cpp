@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <string_view>
@@ -86,7 +87,10 @@ struct Line_Fact {
 struct Scanned_File {
     std::string name;
     std::vector<Line_Fact> facts;
-    std::vector<std::pair<std::uint32_t, std::string>> headers;  // menu header lines as the host wrote them
+    // The menu header lines as the host wrote them, one after the other:
+    // each line's number and where its text starts.
+    std::string header_text;
+    std::vector<std::pair<std::uint32_t, std::size_t>> headers;
 };
 
 std::vector<Scanned_File> scanned;
@@ -238,17 +242,30 @@ std::string Host_Of(const Text_Line& raw) {
     return raw.host ? std::string(raw.host, raw.host_length) : Host(std::string(raw.text, raw.length));
 }
 
-// A submenu line, loaded or not, opens its menu; one whose label is built
-// from a variable may open any.
+// A submenu line opens its menu, also one in a branch that is not loaded
+// now; one whose label is built from a variable may open any. A loaded
+// one is known from the tree; the label of each line is held until the
+// loader has either loaded the line or read on past it.
+std::string pending_label;
+bool label_pending = false;
+
+void Label_Passed_Over() {
+    if (!label_pending) return;
+    label_pending = false;
+    if (pending_label.find('%') != std::string::npos)
+        labels_computed = true;
+    else
+        labels_written.insert(pending_label);
+}
+
 void Note_Label_Written(const Text_Line& raw) {
     std::size_t at = 0;
     while (at < raw.length && Is_Blank(raw.text[at])) ++at;
     if (at == raw.length || raw.text[at] != '%') return;
-    std::string label = Trimmed(raw.text + at + 1, Comment_Start(raw.text, raw.length) - at - 1);
-    if (label.find('%') != std::string::npos)
-        labels_computed = true;
-    else
-        labels_written.insert(std::move(label));
+    std::size_t end = Comment_Start(raw.text, raw.length);
+    while (end > at + 1 && Is_Blank(raw.text[end - 1])) --end;
+    pending_label.assign(raw.text + at + 1, end - at - 1);
+    label_pending = true;
 }
 
 // ---------------------------------------------------------------- where the loader is
@@ -303,9 +320,11 @@ std::vector<std::vector<std::string>> item_conditions;
 std::string pending_ask;
 bool in_ask_choices = false;
 
+// The branches a definition stands in, while every branch is loaded: an
+// index into `paths` (0, the empty path, otherwise).
 struct Definition {
     Location where;
-    std::vector<Branch> path;
+    std::uint32_t path;
 };
 struct Menu_Definition : Definition {
     Menu* menu;
@@ -321,10 +340,17 @@ struct Key_Definition : Definition {
 struct Reference {
     Location where;
     std::uint32_t column;
-    std::string name;  // upper case
-    bool condition;    // in an "#if" line
-    bool at_load;      // a directive, read while the script loads
+    std::uint32_t name;  // in `names`
+    bool condition;      // in an "#if" line
+    bool at_load;        // a directive, read while the script loads
 };
+
+std::vector<std::vector<Branch>> paths(1);
+std::uint32_t Current_Path() {
+    if (branches.empty()) return 0;
+    paths.push_back(branches);
+    return static_cast<std::uint32_t>(paths.size() - 1);
+}
 
 std::vector<Menu_Definition> menus_defined;
 // Items whose lines ended before any came (candidates), and the last item,
@@ -597,10 +623,23 @@ bool Guarded(std::string_view name) {
            std::any_of(item_conditions.begin(), item_conditions.end(), Names);
 }
 
+// The names references name, each kept once (upper case).
+std::deque<std::string> names;
+Map_Ignoring_Case<std::uint32_t> name_numbers;
+
+std::uint32_t Name_Number(std::string_view name) {
+    auto known = name_numbers.find(name);
+    if (known != name_numbers.end()) return known->second;
+    names.push_back(Upper_Name(name));
+    auto number = static_cast<std::uint32_t>(names.size() - 1);
+    name_numbers.emplace(names.back(), number);
+    return number;
+}
+
 void Note_References(const char* text, bool condition, bool at_load) {
     For_Each_Reference(text, [&](const char* at, std::string_view name) {
         if (!condition && (Guarded(name) || Environment_Holds(name))) return;
-        references.push_back({current, Column_Of(at), Upper_Name(name), condition, at_load});
+        references.push_back({current, Column_Of(at), Name_Number(name), condition, at_load});
     });
 }
 
@@ -703,7 +742,7 @@ void Enter_File(Dos_File* file) {
             files_read->included.push_back(identity);
     }
     const char* name = Platform_File_Name(file);
-    scanned.push_back({name ? name : "", {}, {}});
+    scanned.push_back({name ? name : "", {}, {}, {}});
     levels.push_back({file, static_cast<int>(scanned.size() - 1), branches.size(), 0, 0});
 }
 
@@ -719,10 +758,17 @@ void Check_Raw_Line(const Text_Line& raw, Dos_File* file) {
     raw_location = {level.scanned_index, number};
     raw_fact = -1;
     Scanned_File& scan = scanned[static_cast<std::size_t>(level.scanned_index)];
+    Label_Passed_Over();
     if (raw.length > 1 && Is_Blank(raw.text[0])) Note_Label_Written(raw);
     // Menu headers are kept as written: the check of the menus after
     // loading names them.
-    if (raw.length > 0 && raw.text[0] == '%') scan.headers.emplace_back(number, Host_Of(raw));
+    if (raw.length > 0 && raw.text[0] == '%') {
+        scan.headers.emplace_back(number, scan.header_text.size());
+        if (raw.host)
+            scan.header_text.append(raw.host, raw.host_length);
+        else
+            scan.header_text += Host(std::string(raw.text, raw.length));
+    }
     bool maybe_include = raw.length > sizeof "#include" - 1 && raw.text[0] == '#' && (raw.text[1] | 0x20) == 'i';
     if (!maybe_include && raw.length <= kept_line_limit && !std::memchr(raw.text, ';', raw.length)) return;
     Line_Fact fact;
@@ -736,6 +782,7 @@ void Check_Line(const char* line, Dos_File* file) {
     if (!line[0]) return;
     current_line = line;
     current = raw_location;
+    label_pending = false;
     current_fact = raw_fact < 0 ? nullptr
                                 : &scanned[static_cast<std::size_t>(raw_location.scanned_index)]
                                        .facts[static_cast<std::size_t>(raw_fact)];
@@ -764,15 +811,15 @@ void Check_Line_Loaded(const char* line) {
     // A line that included a file: the included lines were checked each.
     if (line != current_line || !line[0]) return;
     if (line[0] == '%') {
-        menus_defined.push_back({{current, branches}, current_menu});
+        menus_defined.push_back({{current, Current_Path()}, current_menu});
     } else if (line[0] == '#') {
         if (hot_keys != hot_keys_before && hot_keys > 0) {
             const Item* key = special_item[hot_keys - 1];
             std::uint16_t code = key->number ? key->number : static_cast<std::uint16_t>(key->title_length << 8);
-            keys_defined.push_back({{current, branches}, code, false});
+            keys_defined.push_back({{current, Current_Path()}, code, false});
         }
         for (int k = 1; k <= function_keys; ++k)
-            if (special_item[k] != keys_before[k]) keys_defined.push_back({{current, branches}, static_cast<std::uint16_t>(k), true});
+            if (special_item[k] != keys_before[k]) keys_defined.push_back({{current, Current_Path()}, static_cast<std::uint16_t>(k), true});
         // A special block is not an item of the menu.
         item_conditions.clear();
     } else if (line[0] == ' ') {
@@ -822,6 +869,12 @@ bool Looks_Like_Choice(const Item* item) {
 }
 
 
+// Menus by label: the first definition, and whether a loaded line opens it.
+struct Menu_State {
+    const Menu_Definition* first;
+    bool opened;
+};
+
 void Check_Menus() {
     if (!first_menu) {
         Location file_level;
@@ -829,46 +882,50 @@ void Check_Menus() {
              "the script defines no menu: there is nothing to open");
         return;
     }
-    Map_Ignoring_Case<const Menu_Definition*> first_of_label;
+    Map_Ignoring_Case<Menu_State> labels;
+    labels.reserve(menus_defined.size());
+    for (const Menu_Definition& defined : menus_defined) {
+        std::string_view label(defined.menu->label, defined.menu->label_length);
+        auto [earlier, added] = labels.emplace(label, Menu_State{&defined, false});
+        if (added || Exclusive(paths[earlier->second.first->path], paths[defined.path])) continue;
+        std::string text(label);
+        if (Note(defined.where, 1, SEVERITY_WARNING, VX_DEFINED_TWICE,
+                 "the menu label " + Quoted(text) + " is defined twice; \"%" + Host(text) + "\" opens the first"))
+            Note_Attached(earlier->second.first->where, VX_DEFINED_TWICE, "the first definition is here");
+    }
+    Map_Ignoring_Case<bool> unknown;
+    for (const Opener& opener : openers) {
+        auto menu = labels.find(opener.label);
+        if (menu != labels.end()) {
+            menu->second.opened = true;
+        } else if (unknown.emplace(opener.label, true).second) {
+            Note(opener.where, 2, SEVERITY_WARNING, VX_NO_SUCH_MENU,
+                 "no menu is labelled " + Quoted(opener.label) + ": the item shows \"Unable to locate menu labeled:\"");
+        }
+    }
     for (const Menu_Definition& defined : menus_defined) {
         const Menu* menu = defined.menu;
-        std::string_view label_view(menu->label, menu->label_length);
-        auto [earlier, added] = first_of_label.emplace(label_view, &defined);
-        if (!added && !Exclusive(earlier->second->path, defined.path)) {
-            std::string label(label_view);
-            if (Note(defined.where, 1, SEVERITY_WARNING, VX_DEFINED_TWICE,
-                     "the menu label " + Quoted(label) + " is defined twice; \"%" + Host(label) +
-                         "\" opens the first"))
-                Note_Attached(earlier->second->where, VX_DEFINED_TWICE, "the first definition is here");
-        } else if (menu == first_menu) {
-            std::string label(label_view);
+        std::string_view label(menu->label, menu->label_length);
+        const Menu_State& state = labels.find(label)->second;
+        if (state.first == &defined && menu == first_menu) {
             bool choosable = false;
             for (const Item* item = menu->first_item; item; item = item->next_item) choosable |= Choosable(item);
             if (!choosable)
                 Note(defined.where, 1, SEVERITY_ERROR, VX_FIRST_MENU_CANNOT_OPEN,
-                     "the first menu " + Quoted(label) + " has no item with lines: it cannot be opened");
-        } else if (!labels_computed && !labels_written.count(std::string(label_view))) {
-            std::string label(label_view);
+                     "the first menu " + Quoted(std::string(label)) + " has no item with lines: it cannot be opened");
+        } else if (state.first == &defined && !state.opened && !labels_computed &&
+                   !labels_written.count(std::string(label))) {
             Note(defined.where, 1, SEVERITY_WARNING, VX_MENU_NEVER_OPENED,
-                 "the menu " + Quoted(label) + " is never opened: no item line \"%" + Host(label) + "\"");
+                 "the menu " + Quoted(std::string(label)) + " is never opened: no item line \"%" +
+                     Host(std::string(label)) + "\"");
         }
         int columns = 0, rows = 0;
         Screen_For_Menu(menu, &columns, &rows);
         if (columns > standard_columns || rows > standard_rows)
             Note(defined.where, 1, SEVERITY_WARNING, VX_MENU_TOO_LARGE,
-                 "the menu " + Quoted(std::string(label_view)) + " needs a screen of " + std::to_string(columns) + " x " +
+                 "the menu " + Quoted(std::string(label)) + " needs a screen of " + std::to_string(columns) + " x " +
                      std::to_string(rows) + ", more than 80 x 25");
     }
-}
-
-void Check_Openers() {
-    Map_Ignoring_Case<bool> labels;
-    for (const Menu* menu = first_menu; menu; menu = menu->next_menu)
-        labels.emplace(std::string_view(menu->label, menu->label_length), true);
-    for (const Opener& opener : openers)
-        if (labels.emplace(opener.label, false).second)
-            Note(opener.where, 2, SEVERITY_WARNING, VX_NO_SUCH_MENU,
-                 "no menu is labelled " + Quoted(opener.label) + ": the item shows \"Unable to locate menu labeled:\"");
 }
 
 void Check_Items() {
@@ -890,7 +947,7 @@ void Check_Keys() {
         for (std::size_t j = 0; j < i; ++j) {
             const Key_Definition& a = keys_defined[j];
             const Key_Definition& b = keys_defined[i];
-            if (a.function_key != b.function_key || a.key != b.key || Exclusive(a.path, b.path)) continue;
+            if (a.function_key != b.function_key || a.key != b.key || Exclusive(paths[a.path], paths[b.path])) continue;
             std::string outcome = b.function_key ? "; this one replaces the first" : "; the first one is used";
             if (Note(b.where, 1, SEVERITY_WARNING, VX_DEFINED_TWICE, Key_Name(b) + " is defined twice" + outcome))
                 Note_Attached(a.where, VX_DEFINED_TWICE, "the first definition is here");
@@ -900,11 +957,12 @@ void Check_Keys() {
 
 void Check_References() {
     for (const Reference& reference : references) {
-        auto defined = variables_defined.find(reference.name);
-        std::string shown = "%" + reference.name + "%";
+        const std::string& name = names[reference.name];
+        auto defined = variables_defined.find(name);
+        std::string shown = "%" + name + "%";
         if (reference.condition) {
             if (defined == variables_defined.end()) continue;
-            if (reference.at_load && !Environment_Holds_Now(reference.name))
+            if (reference.at_load && !Environment_Holds_Now(name))
                 Note(reference.where, reference.column, SEVERITY_WARNING, VX_CONDITION_ON_TYPED_VALUE,
                      "the condition reads " + shown +
                          ", which only an item's \"#ask\" or \"#floppy\" defines: it does not exist while the "
@@ -955,6 +1013,7 @@ void Start_Check(std::vector<Diagnostic>* found, bool all_branches) {
     check_all_branches = all_branches;
     scanned.clear();
     labels_written.clear();
+    label_pending = false;
     levels.clear();
     branches.clear();
     conditionals_seen = 0;
@@ -973,6 +1032,9 @@ void Start_Check(std::vector<Diagnostic>* found, bool all_branches) {
     last_item = {};
     keys_defined.clear();
     references.clear();
+    names.clear();
+    name_numbers.clear();
+    paths.resize(1);
     openers.clear();
     labels_computed = false;
     variables_defined.clear();
@@ -1064,7 +1126,8 @@ void Fill_Sources(std::vector<Diagnostic>* found) {
             auto header = std::lower_bound(file->headers.begin(), file->headers.end(), d.line,
                                            [](const auto& h, std::uint32_t line) { return h.first < line; });
             if (header != file->headers.end() && header->first == d.line) {
-                sources[{d.file, d.line}] = header->second;
+                std::size_t end = header + 1 != file->headers.end() ? header[1].second : file->header_text.size();
+                sources[{d.file, d.line}] = file->header_text.substr(header->second, end - header->second);
                 continue;
             }
         }
@@ -1109,10 +1172,10 @@ void Check_Script(const char* name, bool all_branches, std::vector<Diagnostic>* 
         // The script's own name was refused before it was read.
     } catch (const Check_Abandoned&) {
     }
+    Label_Passed_Over();
     current_file = nullptr;
     if (!check_abandoned && !levels.empty()) {
         Check_Menus();
-        Check_Openers();
         Check_Items();
         Check_Keys();
         Check_References();
