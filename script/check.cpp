@@ -638,7 +638,10 @@ std::uint32_t Name_Number(std::string_view name) {
 
 void Note_References(const char* text, bool condition, bool at_load) {
     For_Each_Reference(text, [&](const char* at, std::string_view name) {
-        if (!condition && (Guarded(name) || Environment_Holds(name))) return;
+        // What the environment holds is there while the script loads; a
+        // condition in an item is looked at for typed values whatever it holds.
+        if ((!condition || at_load) && Environment_Holds(name)) return;
+        if (!condition && Guarded(name)) return;
         references.push_back({current, Column_Of(at), Name_Number(name), condition, at_load});
     });
 }
@@ -764,13 +767,19 @@ void Check_Raw_Line(const Text_Line& raw, Dos_File* file) {
     // loading names them.
     if (raw.length > 0 && raw.text[0] == '%') {
         scan.headers.emplace_back(number, scan.header_text.size());
+        bool ascii = std::all_of(raw.text, raw.text + raw.length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (raw.host)
             scan.header_text.append(raw.host, raw.host_length);
+        else if (ascii)
+            scan.header_text.append(raw.text, raw.length);
         else
             scan.header_text += Host(std::string(raw.text, raw.length));
     }
     bool maybe_include = raw.length > sizeof "#include" - 1 && raw.text[0] == '#' && (raw.text[1] | 0x20) == 'i';
-    if (!maybe_include && raw.length <= kept_line_limit && !std::memchr(raw.text, ';', raw.length)) return;
+    // A line the reader kept whole holds no comment.
+    bool kept_whole = l_len == raw.length;
+    if (!maybe_include && raw.length <= kept_line_limit && (kept_whole || !std::memchr(raw.text, ';', raw.length)))
+        return;
     Line_Fact fact;
     if (!Facts_Of_Line(number, raw, &fact)) return;
     scan.facts.push_back(std::move(fact));
@@ -884,9 +893,12 @@ void Check_Menus() {
     }
     Map_Ignoring_Case<Menu_State> labels;
     labels.reserve(menus_defined.size());
+    std::vector<const Menu_State*> state_of;
+    state_of.reserve(menus_defined.size());
     for (const Menu_Definition& defined : menus_defined) {
         std::string_view label(defined.menu->label, defined.menu->label_length);
         auto [earlier, added] = labels.emplace(label, Menu_State{&defined, false});
+        state_of.push_back(&earlier->second);
         if (added || Exclusive(paths[earlier->second.first->path], paths[defined.path])) continue;
         std::string text(label);
         if (Note(defined.where, 1, SEVERITY_WARNING, VX_DEFINED_TWICE,
@@ -903,10 +915,11 @@ void Check_Menus() {
                  "no menu is labelled " + Quoted(opener.label) + ": the item shows \"Unable to locate menu labeled:\"");
         }
     }
-    for (const Menu_Definition& defined : menus_defined) {
+    for (std::size_t i = 0; i < menus_defined.size(); ++i) {
+        const Menu_Definition& defined = menus_defined[i];
         const Menu* menu = defined.menu;
         std::string_view label(menu->label, menu->label_length);
-        const Menu_State& state = labels.find(label)->second;
+        const Menu_State& state = *state_of[i];
         if (state.first == &defined && menu == first_menu) {
             bool choosable = false;
             for (const Item* item = menu->first_item; item; item = item->next_item) choosable |= Choosable(item);
@@ -962,7 +975,7 @@ void Check_References() {
         std::string shown = "%" + name + "%";
         if (reference.condition) {
             if (defined == variables_defined.end()) continue;
-            if (reference.at_load && !Environment_Holds_Now(name))
+            if (reference.at_load)
                 Note(reference.where, reference.column, SEVERITY_WARNING, VX_CONDITION_ON_TYPED_VALUE,
                      "the condition reads " + shown +
                          ", which only an item's \"#ask\" or \"#floppy\" defines: it does not exist while the "
