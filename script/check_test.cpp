@@ -73,6 +73,8 @@ const Case cases[] = {
     {"no cut while comments are off", "%Main\n#nocomments\nAsk\n printf \"Enter: \"; read x\n#comments\n", ""},
     {"menu never opened", "%Main\nRun\n ls\n%Tools\nDisk\n df\n",
      "menu.mnu:4:1: warning: the menu \"Tools\" is never opened: no item line \"%Tools\" [VX202]\n"},
+    {"menu opened only in a branch not loaded",
+     "%Main\nRun\n ls\n#if_member vxcheck-no-such-group\nTools\n %Tools\n#endif\n%Tools\nDisk\n df\n", ""},
     {"item without lines", "%Main\nRun\n ls\nPrint\n-- rule --\n\n",
      "menu.mnu:4:1: warning: the item \"Print\" has no lines: it is shown as a separator [VX203]\n"},
     {"label twice", "%Main\nRun\n %main\n%MAIN\nOther\n ls\n",
