@@ -221,9 +221,9 @@ int Run() {
     }
     std::filesystem::path directory = pattern_room;
 
-    std::printf("%10s %16s %16s %10s %14s %16s %12s %16s %10s %12s %6s\n", "lines", "Parse lines/s", "Read_Line l/s",
-                "ratio", "ns/line vs 10k", "old reader l/s", "new vs old", "Parse UTF-8 l/s", "check s", "check/Parse",
-                "found");
+    std::printf("%10s %16s %16s %10s %14s %16s %12s %16s %10s %12s %6s\n", "lines", "Parse lines/s",
+                "Read_Line l/s", "ratio", "ns/line vs 10k", "old reader l/s", "new vs old", "Parse UTF-8 l/s",
+                "check s", "check/Parse", "found");
     double first_cost = 0;
     for (int lines : {10000, 100000, 1000000}) {
         std::string name = Generate(directory, lines, false);
@@ -245,8 +245,8 @@ int Run() {
         double cost = parse / lines * 1e9;
         if (first_cost == 0) first_cost = cost;
         std::printf("%10d %16.0f %16.0f %9.2fx %13.2fx %16.0f %11.2fx %16.0f %10.3f %11.2fx %6zu\n", lines,
-                    lines / parse, lines / read, parse / read, cost / first_cost, lines / old_read, old_read / read,
-                    lines / utf8_parse, check, check / parse, diagnostics_found);
+                    lines / parse, lines / read, parse / read, cost / first_cost, lines / old_read,
+                    old_read / read, lines / utf8_parse, check, check / parse, diagnostics_found);
     }
     std::filesystem::remove_all(directory);
     return 0;

@@ -535,7 +535,9 @@ void Platform_Error_Write(const char* bytes, std::size_t count) {
 
 void Platform_Error_Write_Host(const char* bytes, std::size_t count) { error_output.append(bytes, count); }
 
-void Platform_Output_Write_Host(const char* bytes, std::size_t count) { std::fwrite(bytes, 1, count, stdout); }
+void Platform_Output_Write_Host(const char* bytes, std::size_t count) {
+    std::fwrite(bytes, 1, count, stdout);
+}
 
 // ---------------------------------------------------------------- keyboard
 

@@ -1,9 +1,10 @@
-// Checking a menu script. The loader itself reads the script: it shows the
-// check every line before and after loading it, and hands over every fatal
-// error, after which it goes on with the next line. What the loader passes
-// silently is looked for on the way and in the tree once it is built. The
-// check reads the script's own text beside it only for what the loader
-// drops: comments, and the part of a line beyond what it keeps.
+// Checking a menu script. The loader itself reads the script: the line
+// reader shows the check every line it reads as the file holds it (for
+// what the reader drops: comments, the part beyond what it keeps, lines of
+// branches not loaded), the loader shows it each line before and after
+// loading it, and every fatal error of loading is handed over, after which
+// loading goes on with the next line. What the loader passes silently is
+// looked for on the way and in the tree once it is built.
 #include "script/check.h"
 
 #include <algorithm>
@@ -74,8 +75,8 @@ enum Code : std::uint16_t {
 // keep. Only lines that have any are listed.
 struct Line_Fact {
     std::uint32_t line = 0;
-    std::uint32_t cut_column = 0;  // a ";" right after a word, with more text behind it
-    std::string cut_text;          // that text
+    std::uint32_t cut_column = 0;             // a ";" right after a word, with more text behind it
+    std::string cut_text;                     // that text
     std::uint32_t kept_with_comments = 0;     // what the loader keeps while comments are on
     std::uint32_t kept_without_comments = 0;  // and while they are off
     std::string silenced;                     // codes named by a silencing comment
@@ -104,11 +105,14 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) :
 
 // Labels and names compared as the loader compares them: the letters A to
 // Z without regard to case.
+// FNV-1a over the upper-case bytes.
+constexpr std::uint64_t fnv_offset = 14695981039346656037u;
+constexpr std::uint64_t fnv_prime = 1099511628211u;
 struct Hash_Ignoring_Case {
     std::size_t operator()(std::string_view text) const {
-        std::size_t hash = 14695981039346656037u;
-        for (char c : text) hash = (hash ^ static_cast<unsigned char>(Upper(c))) * 1099511628211u;
-        return hash;
+        std::uint64_t hash = fnv_offset;
+        for (char c : text) hash = (hash ^ static_cast<unsigned char>(Upper(c))) * fnv_prime;
+        return static_cast<std::size_t>(hash);
     }
 };
 struct Equal_Ignoring_Case_View {
@@ -120,7 +124,8 @@ struct Equal_Ignoring_Case_View {
     }
 };
 template <typename Value>
-using Map_Ignoring_Case = std::unordered_map<std::string_view, Value, Hash_Ignoring_Case, Equal_Ignoring_Case_View>;
+using Map_Ignoring_Case =
+    std::unordered_map<std::string_view, Value, Hash_Ignoring_Case, Equal_Ignoring_Case_View>;
 
 // The labels of every submenu line of the files, loaded or not.
 std::unordered_set<std::string, Hash_Ignoring_Case, Equal_Ignoring_Case_View> labels_written;
@@ -213,7 +218,8 @@ bool Facts_Of_Line(std::uint32_t number, const Text_Line& raw, Line_Fact* fact) 
     if (raw.length > include_length && raw.text[0] == '#' && Compare(raw.text + 1, "include") &&
         !(raw.length >= if_exist_length && Compare(raw.text + 1, "include_if_exist"))) {
         fact->include = true;
-        fact->include_name = raw.host ? Include_Name(raw.host, raw.host_length) : Include_Name(raw.text, raw.length);
+        fact->include_name =
+            raw.host ? Include_Name(raw.host, raw.host_length) : Include_Name(raw.text, raw.length);
     }
     return fact->cut_column || !fact->silenced.empty() || fact->include ||
            fact->kept_with_comments > kept_line_limit || fact->kept_without_comments > kept_line_limit;
@@ -308,7 +314,7 @@ Location current;
 // The line the loader read last, and its facts (an index into its file's).
 Location raw_location;
 long raw_fact = -1;
-const Line_Fact* current_fact = nullptr;
+Line_Fact* current_fact = nullptr;
 // What a directive changed: the state before it.
 std::uint8_t hot_keys_before = 0;
 Item* keys_before[function_keys + 1];
@@ -368,14 +374,15 @@ struct Opener {
     Location where;
     const char* label;  // in the tree
 };
-std::vector<Opener> openers;  // the loaded submenu lines
+std::vector<Opener> openers;                    // the loaded submenu lines
 std::map<std::string, bool> variables_defined;  // upper-case name: typed by the user
 std::unordered_map<std::string, bool> environment_holds;
 std::string last_environment_name;
 bool last_environment_holds = false;
 
 std::string Host(const std::string& text) {
-    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) return text;
     std::vector<char> host(text.size() * 4 + 1);
     if (!Platform_Host_Text(text.c_str(), host.data(), host.size())) return text;
@@ -393,7 +400,8 @@ bool Silenced(const Line_Fact* fact, std::uint16_t code) {
     const std::string& list = fact->silenced;
     for (std::size_t at = list.find(name); at != std::string::npos; at = list.find(name, at + 1)) {
         std::size_t end = at + name.size();
-        if ((at == 0 || !Is_Name_Character(list[at - 1])) && (end == list.size() || !Is_Name_Character(list[end])))
+        if ((at == 0 || !Is_Name_Character(list[at - 1])) &&
+            (end == list.size() || !Is_Name_Character(list[end])))
             return true;
     }
     return false;
@@ -498,11 +506,13 @@ Described Syntax_Error_Of(const char* line) {
     if (Compare(text, "if ")) {
         for (const char* bang = std::strchr(text, '!'); bang; bang = std::strchr(bang + 1, '!'))
             if (bang[1] != '=')
-                return {VX_BANG_WITHOUT_EQUALS, Column_Of(bang), "\"!\" must be followed by \"=\" in a condition"};
+                return {VX_BANG_WITHOUT_EQUALS, Column_Of(bang),
+                        "\"!\" must be followed by \"=\" in a condition"};
         return {VX_BANG_WITHOUT_EQUALS, 1, "\"!\" must be followed by \"=\" in a condition"};
     }
     if (Compare(text, "if_group"))
-        return {VX_UNKNOWN_DIRECTIVE, 1, "\"#if_group\" is not a directive; a group is tested with \"#if_member\""};
+        return {VX_UNKNOWN_DIRECTIVE, 1,
+                "\"#if_group\" is not a directive; a group is tested with \"#if_member\""};
     for (const Sub_Keywords& sub : sub_keywords)
         if (Compare(text, sub.keyword)) {
             std::string word(sub.keyword, std::strlen(sub.keyword) - 1);
@@ -524,7 +534,8 @@ Described Value_Error_Of(const char* line) {
     }
     if (line[0] == '#' && (Compare(text, "include_if_exist") || Compare(text, "include"))) {
         const char* name = After_Equals(text);
-        if (!*name) return {VX_INCLUDE_NAME, 1, Quoted(Directive_Word(line)) + " needs a file name after \"=\""};
+        if (!*name)
+            return {VX_INCLUDE_NAME, 1, Quoted(Directive_Word(line)) + " needs a file name after \"=\""};
         return {VX_INCLUDE_NAME, Column_Of(name),
                 "the file name is longer than " + std::to_string(include_name_limit) + " characters"};
     }
@@ -539,13 +550,17 @@ Described Value_Error_Of(const char* line) {
 
 Described Error_Of(int message_number, const char* line) {
     switch (message_number) {
-        case message_syntax_error: return Syntax_Error_Of(line);
-        case message_illegal_value: return Value_Error_Of(line);
+        case message_syntax_error:
+            return Syntax_Error_Of(line);
+        case message_illegal_value:
+            return Value_Error_Of(line);
         case message_unexpected_menu_structure:
             if (line[0] == ' ')
-                return {VX_LINE_WITHOUT_ITEM, 2,
-                        "an item line with no item above it: a menu header must be followed by an item title"};
-            return {VX_ITEM_BEFORE_MENU, 1, "the item " + Quoted(line) + " comes before the first menu header"};
+                return {
+                    VX_LINE_WITHOUT_ITEM, 2,
+                    "an item line with no item above it: a menu header must be followed by an item title"};
+            return {VX_ITEM_BEFORE_MENU, 1,
+                    "the item " + Quoted(line) + " comes before the first menu header"};
         case message_memory_allocation_error:
             if (line[0] == '#' && Compare(line + 1, "key"))
                 return {VX_TOO_MANY_HOT_KEYS, 1, "more than 19 hot keys: the loader stops at the twentieth"};
@@ -554,7 +569,8 @@ Described Error_Of(int message_number, const char* line) {
             return {VX_CANNOT_OPEN, 1,
                     "cannot open the included file \"" + std::string(current_file ? current_file : "") +
                         "\" (nor with \".mnu\" added; or it is already being read)"};
-        default: break;
+        default:
+            break;
     }
     return {VX_LOADER_STOPS, 1, std::string("the loader stops here: ") + Quoted(message[message_number])};
 }
@@ -616,10 +632,12 @@ bool Environment_Holds(std::string_view name) {
 
 bool Guarded(std::string_view name) {
     auto Names = [&](const std::vector<std::string>& names) {
-        return std::any_of(names.begin(), names.end(),
-                           [&](const std::string& guarded) { return Equal_Ignoring_Case_View{}(guarded, name); });
+        return std::any_of(names.begin(), names.end(), [&](const std::string& guarded) {
+            return Equal_Ignoring_Case_View{}(guarded, name);
+        });
     };
-    return std::any_of(branches.begin(), branches.end(), [&](const Branch& branch) { return Names(branch.names); }) ||
+    return std::any_of(branches.begin(), branches.end(),
+                       [&](const Branch& branch) { return Names(branch.names); }) ||
            std::any_of(item_conditions.begin(), item_conditions.end(), Names);
 }
 
@@ -719,7 +737,8 @@ void Check_Directive(const char* line) {
         if (check_all_branches && branches.size() > levels.back().branch_depth) ++branches.back().branch;
     } else if (Compare(text, "endif")) {
         if (check_all_branches && branches.size() > levels.back().branch_depth) branches.pop_back();
-    } else if ((Compare(text, "saver ") || Compare(text, "header ")) && Compare(After_Space(text), "message")) {
+    } else if ((Compare(text, "saver ") || Compare(text, "header ")) &&
+               Compare(After_Space(text), "message")) {
         Note_References(After_Equals(text), false, true);
     }
     hot_keys_before = hot_keys;
@@ -767,7 +786,8 @@ void Check_Raw_Line(const Text_Line& raw, Dos_File* file) {
     // loading names them.
     if (raw.length > 0 && raw.text[0] == '%') {
         scan.headers.emplace_back(number, scan.header_text.size());
-        bool ascii = std::all_of(raw.text, raw.text + raw.length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        bool ascii = std::all_of(raw.text, raw.text + raw.length,
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (raw.host)
             scan.header_text.append(raw.host, raw.host_length);
         else if (ascii)
@@ -775,10 +795,12 @@ void Check_Raw_Line(const Text_Line& raw, Dos_File* file) {
         else
             scan.header_text += Host(std::string(raw.text, raw.length));
     }
-    bool maybe_include = raw.length > sizeof "#include" - 1 && raw.text[0] == '#' && (raw.text[1] | 0x20) == 'i';
+    bool maybe_include =
+        raw.length > sizeof "#include" - 1 && raw.text[0] == '#' && (raw.text[1] | 0x20) == 'i';
     // A line the reader kept whole holds no comment.
     bool kept_whole = l_len == raw.length;
-    if (!maybe_include && raw.length <= kept_line_limit && (kept_whole || !std::memchr(raw.text, ';', raw.length)))
+    if (!maybe_include && raw.length <= kept_line_limit &&
+        (kept_whole || !std::memchr(raw.text, ';', raw.length)))
         return;
     Line_Fact fact;
     if (!Facts_Of_Line(number, raw, &fact)) return;
@@ -786,8 +808,7 @@ void Check_Raw_Line(const Text_Line& raw, Dos_File* file) {
     raw_fact = static_cast<long>(scan.facts.size() - 1);
 }
 
-void Check_Line(const char* line, Dos_File* file) {
-    (void)file;
+void Check_Line(const char* line) {
     if (!line[0]) return;
     current_line = line;
     current = raw_location;
@@ -796,16 +817,21 @@ void Check_Line(const char* line, Dos_File* file) {
                                 : &scanned[static_cast<std::size_t>(raw_location.scanned_index)]
                                        .facts[static_cast<std::size_t>(raw_fact)];
     if (current_fact) {
-        std::uint32_t kept = allow_comments ? current_fact->kept_with_comments : current_fact->kept_without_comments;
+        std::uint32_t kept =
+            allow_comments ? current_fact->kept_with_comments : current_fact->kept_without_comments;
         if (kept > kept_line_limit)
             Note(current, kept_line_limit + 1, SEVERITY_WARNING, VX_LINE_TOO_LONG,
-                 "the line is longer than " + std::to_string(kept_line_limit) + " characters; the loader keeps the first " +
-                     std::to_string(kept_line_limit));
-        if (current_fact->include) const_cast<Line_Fact*>(current_fact)->include_loaded = true;
+                 "the line is longer than " + std::to_string(kept_line_limit) +
+                     " characters; the loader keeps the first " + std::to_string(kept_line_limit));
+        if (current_fact->include) current_fact->include_loaded = true;
     }
     switch (line[0]) {
-        case ' ': Check_Item_Line(line); break;
-        case '#': Check_Directive(line); break;
+        case ' ':
+            Check_Item_Line(line);
+            break;
+        case '#':
+            Check_Directive(line);
+            break;
         default:
             // A title or a menu header begins a new item: its conditions and
             // questions are its own.
@@ -824,11 +850,13 @@ void Check_Line_Loaded(const char* line) {
     } else if (line[0] == '#') {
         if (hot_keys != hot_keys_before && hot_keys > 0) {
             const Item* key = special_item[hot_keys - 1];
-            std::uint16_t code = key->number ? key->number : static_cast<std::uint16_t>(key->title_length << 8);
+            std::uint16_t code =
+                key->number ? key->number : static_cast<std::uint16_t>(key->title_length << 8);
             keys_defined.push_back({{current, Current_Path()}, code, false});
         }
         for (int k = 1; k <= function_keys; ++k)
-            if (special_item[k] != keys_before[k]) keys_defined.push_back({{current, Current_Path()}, static_cast<std::uint16_t>(k), true});
+            if (special_item[k] != keys_before[k])
+                keys_defined.push_back({{current, Current_Path()}, static_cast<std::uint16_t>(k), true});
         // A special block is not an item of the menu.
         item_conditions.clear();
     } else if (line[0] == ' ') {
@@ -851,7 +879,8 @@ void Note_Load_Error(int message_number) {
     if (!Silenced(current_fact, error.code)) {
         if (errors_noted == check_error_limit) {
             Note(current, 1, SEVERITY_NOTE, error.code,
-                 "more than " + std::to_string(check_error_limit) + " errors: the check of this script stops here");
+                 "more than " + std::to_string(check_error_limit) +
+                     " errors: the check of this script stops here");
             check_abandoned = true;
             throw Check_Abandoned{};
         }
@@ -877,7 +906,6 @@ bool Looks_Like_Choice(const Item* item) {
     return first != '_' && Is_Name_Character(static_cast<char>(first));
 }
 
-
 // Menus by label: the first definition, and whether a loaded line opens it.
 struct Menu_State {
     const Menu_Definition* first;
@@ -902,7 +930,8 @@ void Check_Menus() {
         if (added || Exclusive(paths[earlier->second.first->path], paths[defined.path])) continue;
         std::string text(label);
         if (Note(defined.where, 1, SEVERITY_WARNING, VX_DEFINED_TWICE,
-                 "the menu label " + Quoted(text) + " is defined twice; \"%" + Host(text) + "\" opens the first"))
+                 "the menu label " + Quoted(text) + " is defined twice; \"%" + Host(text) +
+                     "\" opens the first"))
             Note_Attached(earlier->second.first->where, VX_DEFINED_TWICE, "the first definition is here");
     }
     Map_Ignoring_Case<bool> unknown;
@@ -912,7 +941,8 @@ void Check_Menus() {
             menu->second.opened = true;
         } else if (unknown.emplace(opener.label, true).second) {
             Note(opener.where, 2, SEVERITY_WARNING, VX_NO_SUCH_MENU,
-                 "no menu is labelled " + Quoted(opener.label) + ": the item shows \"Unable to locate menu labeled:\"");
+                 "no menu is labelled " + Quoted(opener.label) +
+                     ": the item shows \"Unable to locate menu labeled:\"");
         }
     }
     for (std::size_t i = 0; i < menus_defined.size(); ++i) {
@@ -922,10 +952,12 @@ void Check_Menus() {
         const Menu_State& state = *state_of[i];
         if (state.first == &defined && menu == first_menu) {
             bool choosable = false;
-            for (const Item* item = menu->first_item; item; item = item->next_item) choosable |= Choosable(item);
+            for (const Item* item = menu->first_item; item; item = item->next_item)
+                choosable |= Choosable(item);
             if (!choosable)
                 Note(defined.where, 1, SEVERITY_ERROR, VX_FIRST_MENU_CANNOT_OPEN,
-                     "the first menu " + Quoted(std::string(label)) + " has no item with lines: it cannot be opened");
+                     "the first menu " + Quoted(std::string(label)) +
+                         " has no item with lines: it cannot be opened");
         } else if (state.first == &defined && !state.opened && !labels_computed &&
                    !labels_written.count(std::string(label))) {
             Note(defined.where, 1, SEVERITY_WARNING, VX_MENU_NEVER_OPENED,
@@ -936,8 +968,8 @@ void Check_Menus() {
         Screen_For_Menu(menu, &columns, &rows);
         if (columns > standard_columns || rows > standard_rows)
             Note(defined.where, 1, SEVERITY_WARNING, VX_MENU_TOO_LARGE,
-                 "the menu " + Quoted(std::string(label)) + " needs a screen of " + std::to_string(columns) + " x " +
-                     std::to_string(rows) + ", more than 80 x 25");
+                 "the menu " + Quoted(std::string(label)) + " needs a screen of " + std::to_string(columns) +
+                     " x " + std::to_string(rows) + ", more than 80 x 25");
     }
 }
 
@@ -960,9 +992,12 @@ void Check_Keys() {
         for (std::size_t j = 0; j < i; ++j) {
             const Key_Definition& a = keys_defined[j];
             const Key_Definition& b = keys_defined[i];
-            if (a.function_key != b.function_key || a.key != b.key || Exclusive(paths[a.path], paths[b.path])) continue;
-            std::string outcome = b.function_key ? "; this one replaces the first" : "; the first one is used";
-            if (Note(b.where, 1, SEVERITY_WARNING, VX_DEFINED_TWICE, Key_Name(b) + " is defined twice" + outcome))
+            if (a.function_key != b.function_key || a.key != b.key || Exclusive(paths[a.path], paths[b.path]))
+                continue;
+            std::string outcome =
+                b.function_key ? "; this one replaces the first" : "; the first one is used";
+            if (Note(b.where, 1, SEVERITY_WARNING, VX_DEFINED_TWICE,
+                     Key_Name(b) + " is defined twice" + outcome))
                 Note_Attached(a.where, VX_DEFINED_TWICE, "the first definition is here");
             break;
         }
@@ -976,10 +1011,11 @@ void Check_References() {
         if (reference.condition) {
             if (defined == variables_defined.end()) continue;
             if (reference.at_load)
-                Note(reference.where, reference.column, SEVERITY_WARNING, VX_CONDITION_ON_TYPED_VALUE,
-                     "the condition reads " + shown +
-                         ", which only an item's \"#ask\" or \"#floppy\" defines: it does not exist while the "
-                         "script loads; indent the condition into the item");
+                Note(
+                    reference.where, reference.column, SEVERITY_WARNING, VX_CONDITION_ON_TYPED_VALUE,
+                    "the condition reads " + shown +
+                        ", which only an item's \"#ask\" or \"#floppy\" defines: it does not exist while the "
+                        "script loads; indent the condition into the item");
             else if (!reference.at_load && defined->second)
                 Note(reference.where, reference.column, SEVERITY_WARNING, VX_CONDITION_ON_TYPED_VALUE,
                      "the condition compares " + shown +
@@ -1084,9 +1120,12 @@ std::string Json_String(const std::string& text) {
 
 const char* Severity_Name(Severity severity) {
     switch (severity) {
-        case SEVERITY_ERROR: return "error";
-        case SEVERITY_WARNING: return "warning";
-        default: return "note";
+        case SEVERITY_ERROR:
+            return "error";
+        case SEVERITY_WARNING:
+            return "warning";
+        default:
+            return "note";
     }
 }
 
@@ -1134,12 +1173,14 @@ void Fill_Sources(std::vector<Diagnostic>* found) {
     std::map<std::string, std::vector<std::uint32_t>> wanted;
     for (const Diagnostic& d : *found) {
         if (!d.line || sources.count({d.file, d.line})) continue;
-        auto file = std::find_if(scanned.begin(), scanned.end(), [&](const Scanned_File& f) { return f.name == d.file; });
+        auto file = std::find_if(scanned.begin(), scanned.end(),
+                                 [&](const Scanned_File& f) { return f.name == d.file; });
         if (file != scanned.end()) {
             auto header = std::lower_bound(file->headers.begin(), file->headers.end(), d.line,
                                            [](const auto& h, std::uint32_t line) { return h.first < line; });
             if (header != file->headers.end() && header->first == d.line) {
-                std::size_t end = header + 1 != file->headers.end() ? header[1].second : file->header_text.size();
+                std::size_t end =
+                    header + 1 != file->headers.end() ? header[1].second : file->header_text.size();
                 sources[{d.file, d.line}] = file->header_text.substr(header->second, end - header->second);
                 continue;
             }
@@ -1208,7 +1249,8 @@ std::string Text_Report(const std::vector<Diagnostic>& found) {
     for (const Diagnostic& d : found) {
         out += d.file;
         if (d.line) out += ":" + std::to_string(d.line) + ":" + std::to_string(d.column);
-        out += std::string(": ") + Severity_Name(d.severity) + ": " + d.message + " [" + Code_Name(d.code) + "]\n";
+        out += std::string(": ") + Severity_Name(d.severity) + ": " + d.message + " [" + Code_Name(d.code) +
+               "]\n";
         if (!d.line) continue;
         std::string number = std::to_string(d.line);
         std::string margin = std::string(number.size() < 5 ? 5 - number.size() : 0, ' ');
@@ -1237,8 +1279,9 @@ std::string Json_Report(const std::vector<Diagnostic>& found) {
         const Diagnostic& d = found[i];
         out += i ? ",\n " : "\n ";
         out += "{\"file\": " + Json_String(d.file) + ", \"line\": " + std::to_string(d.line) +
-               ", \"column\": " + std::to_string(d.column) + ", \"severity\": \"" + Severity_Name(d.severity) +
-               "\", \"code\": \"" + Code_Name(d.code) + "\", \"message\": " + Json_String(d.message) + "}";
+               ", \"column\": " + std::to_string(d.column) + ", \"severity\": \"" +
+               Severity_Name(d.severity) + "\", \"code\": \"" + Code_Name(d.code) +
+               "\", \"message\": " + Json_String(d.message) + "}";
     }
     out += found.empty() ? "]\n" : "\n]\n";
     return out;

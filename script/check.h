@@ -33,7 +33,7 @@ struct Text_Line;
 void Check_Raw_Line(const Text_Line& raw, Dos_File* file);
 // The loader, before it hands a line of a checked script to its handler,
 // and after the handler has loaded it.
-void Check_Line(const char* line, Dos_File* file);
+void Check_Line(const char* line);
 void Check_Line_Loaded(const char* line);
 
 enum Severity : std::uint8_t { SEVERITY_ERROR, SEVERITY_WARNING, SEVERITY_NOTE };

@@ -101,7 +101,7 @@ void Hand_To_Handler(const char* line, Dos_File* file) {
 // ends only that line.
 void Hand_Line_Over(const char* line, Dos_File* file) {
     if (!script_checked) return Hand_To_Handler(line, file);
-    Check_Line(line, file);
+    Check_Line(line);
     try {
         Hand_To_Handler(line, file);
         Check_Line_Loaded(line);
