@@ -548,6 +548,21 @@ Described Value_Error_Of(const char* line) {
     return {VX_LOADER_STOPS, 1, "the loader stops here: \"Illegal or Missing Value.\""};
 }
 
+// Whether an included file is there, looked for as the loader looks:
+// beside the including file, then in the current directory, as written or
+// with ".mnu".
+bool Include_Found(const std::string& name, const std::string& beside) {
+    for (const std::string& tried : {name, name + suffix}) {
+        Dos_File* file = Platform_Open_Beside(tried.c_str(), beside.c_str());
+        if (!file) file = Platform_Open_Read(tried.c_str());
+        if (file) {
+            Platform_Close(file);
+            return true;
+        }
+    }
+    return false;
+}
+
 Described Error_Of(int message_number, const char* line) {
     switch (message_number) {
         case message_syntax_error:
@@ -565,10 +580,15 @@ Described Error_Of(int message_number, const char* line) {
             if (line[0] == '#' && Compare(line + 1, "key"))
                 return {VX_TOO_MANY_HOT_KEYS, 1, "more than 19 hot keys: the loader stops at the twentieth"};
             return {VX_OUT_OF_MEMORY, 1, "the script does not fit in memory"};
-        case message_unable_to_open_file:
+        case message_unable_to_open_file: {
+            std::string name = current_file ? current_file : "";
+            if (Include_Found(name, File_Name(current)))
+                return {VX_CANNOT_OPEN, 1,
+                        "the included file \"" + name + "\" is being read already: a file cannot include itself"};
             return {VX_CANNOT_OPEN, 1,
-                    "cannot open the included file \"" + std::string(current_file ? current_file : "") +
-                        "\" (nor with \".mnu\" added; or it is already being read)"};
+                    "the included file \"" + name +
+                        "\" is not found beside this file nor in the current directory (also with \".mnu\")"};
+        }
         default:
             break;
     }
@@ -1027,21 +1047,6 @@ void Check_References() {
             Note(reference.where, reference.column, SEVERITY_WARNING, VX_UNDEFINED_VARIABLE,
                  shown + " is defined nowhere in the script and is not in the environment");
     }
-}
-
-// An include of a branch that was not loaded names a file that is not
-// there, looked for as the loader looks: beside the including file, then
-// in the current directory, as written or with ".mnu".
-bool Include_Found(const std::string& name, const std::string& beside) {
-    for (const std::string& tried : {name, name + suffix}) {
-        Dos_File* file = Platform_Open_Beside(tried.c_str(), beside.c_str());
-        if (!file) file = Platform_Open_Read(tried.c_str());
-        if (file) {
-            Platform_Close(file);
-            return true;
-        }
-    }
-    return false;
 }
 
 void Check_Skipped_Includes() {

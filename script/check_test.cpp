@@ -53,9 +53,8 @@ const Case cases[] = {
      "menu.mnu:1:1: error: \"#include\" needs a file name after \"=\" [VX107]\n"
      "menu.mnu:2:1: error: \"#include_if_exist\" needs a file name after \"=\" [VX107]\n"},
     {"include not opened", "%Main\nRun\n ls\n#include=missing\n#include_if_exist=absent\n",
-     "menu.mnu:4:1: error: cannot open the included file \"missing\" (nor with \".mnu\" added; or it is "
-     "already "
-     "being read) [VX108]\n"},
+     "menu.mnu:4:1: error: the included file \"missing\" is not found beside this file nor in the current "
+     "directory (also with \".mnu\") [VX108]\n"},
     {"item before the first menu", "Run\n ls\n%Main\nRun\n ls\n",
      "menu.mnu:1:1: error: the item \"Run\" comes before the first menu header [VX109]\n"
      "menu.mnu:2:2: error: an item line with no item above it: a menu header must be followed by an item "
@@ -288,8 +287,8 @@ TEST_F(Check_Test, AnIncludedFileIsNamedWithItsOwnLinesAndLoadingGoesOnAfterIt) 
     found = Check("%Main\nRun\n ls\n#include=menu.mnu\n");
     EXPECT_EQ(
         Headlines(found),
-        "menu.mnu:4:1: error: cannot open the included file \"menu.mnu\" (nor with \".mnu\" added; or it is "
-        "already being read) [VX108]\n");
+        "menu.mnu:4:1: error: the included file \"menu.mnu\" is being read already: a file cannot include "
+        "itself [VX108]\n");
 }
 
 TEST_F(Check_Test, AScriptThatDoesNotOpenIsAnErrorOfTheFile) {
