@@ -583,8 +583,9 @@ Described Error_Of(int message_number, const char* line) {
         case message_unable_to_open_file: {
             std::string name = current_file ? current_file : "";
             if (Include_Found(name, File_Name(current)))
-                return {VX_CANNOT_OPEN, 1,
-                        "the included file \"" + name + "\" is being read already: a file cannot include itself"};
+                return {
+                    VX_CANNOT_OPEN, 1,
+                    "the included file \"" + name + "\" is being read already: a file cannot include itself"};
             return {VX_CANNOT_OPEN, 1,
                     "the included file \"" + name +
                         "\" is not found beside this file nor in the current directory (also with \".mnu\")"};
