@@ -8,6 +8,9 @@
 // it was before files were read whole (one call to the file layer for every
 // byte, through the C library's stream), kept here for the comparison, and
 // Parse of the same script written in UTF-8 with characters beyond ASCII.
+// Last, the check of the same script (what "vorlix --check" does after its
+// start), against its loading: the check loads it as Parse does and reads
+// its text a second time for what loading drops.
 #include <sched.h>
 
 #include <algorithm>
@@ -18,11 +21,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/messages.h"
 #include "platform/device.h"
 #include "platform/platform.h"
 #include "screen/video.h"
+#include "script/check.h"
 #include "script/loader.h"
 #include "script/reader.h"
 #include "script/tree.h"
@@ -168,6 +173,20 @@ double Time_Parse(const std::string& name) {
     return Seconds_Since(start);
 }
 
+// The check with its report made, as the command makes it; the count of
+// diagnostics found is kept for the table.
+std::size_t diagnostics_found = 0;
+double Time_Check(const std::string& name) {
+    // The tree of the run before goes outside the time, as for Parse.
+    Reset_Tree();
+    auto start = std::chrono::steady_clock::now();
+    std::vector<Diagnostic> found;
+    Check_Script(name.c_str(), false, &found);
+    std::string report = Text_Report(found);
+    diagnostics_found = found.size();
+    return Seconds_Since(start);
+}
+
 double Time_Read_Lines(const std::string& name) {
     auto start = std::chrono::steady_clock::now();
     Dos_File* file = Platform_Open_Read(name.c_str());
@@ -202,8 +221,9 @@ int Run() {
     }
     std::filesystem::path directory = pattern_room;
 
-    std::printf("%10s %16s %16s %10s %14s %16s %12s %16s\n", "lines", "Parse lines/s", "Read_Line l/s", "ratio",
-                "ns/line vs 10k", "old reader l/s", "new vs old", "Parse UTF-8 l/s");
+    std::printf("%10s %16s %16s %10s %14s %16s %12s %16s %10s %12s %6s\n", "lines", "Parse lines/s",
+                "Read_Line l/s", "ratio", "ns/line vs 10k", "old reader l/s", "new vs old", "Parse UTF-8 l/s",
+                "check s", "check/Parse", "found");
     double first_cost = 0;
     for (int lines : {10000, 100000, 1000000}) {
         std::string name = Generate(directory, lines, false);
@@ -214,17 +234,19 @@ int Run() {
         }
         // The best of a few runs.
         int runs = 3;
-        double parse = 1e9, read = 1e9, old_read = 1e9, utf8_parse = 1e9;
+        double parse = 1e9, read = 1e9, old_read = 1e9, utf8_parse = 1e9, check = 1e9;
         for (int run = 0; run < runs; ++run) {
             parse = std::min(parse, Time_Parse(name));
             read = std::min(read, Time_Read_Lines(name));
             old_read = std::min(old_read, Time_Old_Read_Lines(name));
             utf8_parse = std::min(utf8_parse, Time_Parse(utf8_name));
+            check = std::min(check, Time_Check(name));
         }
         double cost = parse / lines * 1e9;
         if (first_cost == 0) first_cost = cost;
-        std::printf("%10d %16.0f %16.0f %9.2fx %13.2fx %16.0f %11.2fx %16.0f\n", lines, lines / parse, lines / read,
-                    parse / read, cost / first_cost, lines / old_read, old_read / read, lines / utf8_parse);
+        std::printf("%10d %16.0f %16.0f %9.2fx %13.2fx %16.0f %11.2fx %16.0f %10.3f %11.2fx %6zu\n", lines,
+                    lines / parse, lines / read, parse / read, cost / first_cost, lines / old_read,
+                    old_read / read, lines / utf8_parse, check, check / parse, diagnostics_found);
     }
     std::filesystem::remove_all(directory);
     return 0;

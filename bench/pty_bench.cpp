@@ -566,6 +566,13 @@ void Loading_Round() {
         Record(Key(VORLIX, "load " + size + " lines/s"), parse_rate);
         Record(Key(VORLIX, "read " + size + " lines/s"), read_rate);
         Record(Key(VORLIX, "load " + size + " cost vs 10k"), cost);
+        // The check of the same script, in seconds and against its loading.
+        double old_rate = 0, old_ratio = 0, utf8_rate = 0, check_seconds = 0, check_ratio = 0;
+        if (std::sscanf(line, "%*d %*f %*f %*fx %*fx %lf %lfx %lf %lf %lfx", &old_rate, &old_ratio,
+                        &utf8_rate, &check_seconds, &check_ratio) == 5) {
+            Record(Key(VORLIX, "check " + size + " s"), check_seconds);
+            Record(Key(VORLIX, "check " + size + " vs load"), check_ratio);
+        }
         any = true;
     }
     int status = pclose(pipe);
@@ -780,6 +787,13 @@ void Report() {
     Own_Row("loading, time per line at 1 000 000 lines against 10 000", growth, "at 100 000",
             Of(VORLIX, "load 100000 cost vs 10k"), 2, "linear: <= 1.5",
             When(growth, growth, [](double a, double) { return a <= 1.5; }));
+    auto check_ratio = Of(VORLIX, "check 1000000 vs load");
+    auto load_rate = Of(VORLIX, "load 1000000 lines/s");
+    std::optional<double> load_seconds;
+    if (load_rate && *load_rate > 0) load_seconds = 1e6 / *load_rate;
+    Own_Row("vorlix --check, 1 000 000 lines, no screen (s)", Of(VORLIX, "check 1000000 s"), "loading them",
+            load_seconds, 3, "<= 2 x loading",
+            When(check_ratio, check_ratio, [](double a, double) { return a <= 2; }));
     auto lines_peak = Of(VORLIX, "lines peak kB");
     Own_Row("peak resident size, 100 000-line script (kB)", lines_peak, "10 items", peak, 0);
     std::optional<double> extra;

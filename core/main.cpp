@@ -4,8 +4,10 @@
 #include "core/lang/lang.h"
 #include "core/spine.h"
 #include "platform/platform.h"
+#include "script/check.h"
 
 int main(int argc, char** argv) {
+    if (Check_Requested(argc, argv)) return Check_Command(argc, argv, edition.code_page);
     try {
         Platform_Start(edition.code_page);
         Vorlix_Main(argc, argv);

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "screen/video.h"
+#include "script/check.h"
 #include "script/tree.h"
 
 namespace {
@@ -18,6 +19,8 @@ void Write_Text(const char* text) { Platform_Error_Write(text, std::strlen(text)
 }  // namespace
 
 void Critical_Error(int message_number) {
+    // A script being checked goes on after the error (script/check.cpp).
+    if (script_checked && current_file) Note_Load_Error(message_number);
     // A fault while the screen is being restored must not report twice.
     static bool reporting = false;
     if (!reporting) {

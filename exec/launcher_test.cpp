@@ -155,6 +155,11 @@ TEST_F(Launcher_Test, ExitCodesOfTheProgramDecideWhatFollows) {
 TEST_F(Launcher_Test, FatalReportReachesTheCaller) {
     EXPECT_EQ(Launch({"fatal"}), 1);
     EXPECT_NE(errors.find("Syntax Error."), std::string::npos);
+    // A report that names a line of the script points to its check, after it.
+    std::size_t hint = errors.find(" --check ");
+    ASSERT_NE(hint, std::string::npos) << errors;
+    EXPECT_GT(hint, errors.find("  line - 4"));
+    EXPECT_NE(errors.find("lists every problem of the script.", hint), std::string::npos);
 }
 
 TEST_F(Launcher_Test, RestartBeginsColdWithAFreshT) {

@@ -56,6 +56,7 @@ struct Dos_File {
     std::string scratch;
     std::string host_scratch;
     std::uint64_t identity = 0;
+    bool others_may_read = false;  // the file's mode lets users other than its owner and group read it
 };
 
 namespace {
@@ -393,6 +394,7 @@ Dos_File* Platform_Open_Read(const char* name) {
     auto* file = new Dos_File{};
     file->name = name;
     file->identity = (static_cast<std::uint64_t>(info.st_dev) << 40) ^ static_cast<std::uint64_t>(info.st_ino);
+    file->others_may_read = (info.st_mode & S_IROTH) != 0;
     bool at_file_end = bytes.size() < first_part;
     file->stream_left = file_size_limit - bytes.size();
     file->text = std::move(bytes);
@@ -519,3 +521,5 @@ void Platform_Delete(const char* name) {
 }
 
 std::uint64_t Platform_File_Identity(Dos_File* file) { return file && !file->writing() ? file->identity : 0; }
+
+bool Platform_Others_May_Read(Dos_File* file) { return file && !file->writing() && file->others_may_read; }

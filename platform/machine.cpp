@@ -18,6 +18,7 @@
 #include "platform/device.h"
 #include "platform/machine_state.h"
 #include "platform/platform.h"
+#include "platform/posix.h"
 #include "platform/record.h"
 
 bool machine_host_utf8 = false;
@@ -174,6 +175,31 @@ void Machine_Start(Code_Page page, const Device* chosen) {
     }
 }
 
+namespace {
+
+// No screen and no input: the machine of a program that only reads files
+// and the environment.
+void Headless_Open(std::uint8_t* c, std::uint8_t* r, std::uint8_t* m) {
+    *c = standard_columns;
+    *r = standard_rows;
+    *m = 3;
+    // The network client is the local login, as on the terminal.
+    Machine_Use_Local_Login();
+}
+void Headless_Show() {}
+void Headless_Poll(bool) {}
+void Headless_Close() {}
+
+const Device headless_device = {Headless_Open,    Headless_Show,        Headless_Poll, Posix_Clock,
+                                Posix_Free_Space, Posix_Equipment_Byte, Headless_Close};
+
+}  // namespace
+
+void Platform_Start_Without_Screen(Code_Page page) {
+    machine_host_utf8 = std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    Machine_Start(page, &headless_device);
+}
+
 void Platform_Exit(int code) { throw Process_End{code}; }
 
 int Platform_Finish(int code) {
@@ -300,6 +326,10 @@ void Platform_Error_Write(const char* bytes, std::size_t count) {
 }
 
 void Platform_Error_Write_Host(const char* bytes, std::size_t count) { error_output.append(bytes, count); }
+
+void Platform_Output_Write_Host(const char* bytes, std::size_t count) {
+    std::fwrite(bytes, 1, count, stdout);
+}
 
 // ---------------------------------------------------------------- keyboard
 

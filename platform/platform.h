@@ -18,6 +18,11 @@ enum Code_Page : std::uint8_t { CODE_PAGE_437 = 0, CODE_PAGE_865 = 1, CODE_PAGE_
 // terminal on every way out. Called once, first thing in main.
 void Platform_Start(Code_Page code_page);
 
+// The machine without a screen or input, for a program that only reads
+// files and the environment (checking a script): nothing of the terminal
+// is touched. Called once, first thing, in place of Platform_Start.
+void Platform_Start_Without_Screen(Code_Page code_page);
+
 // Ends the process with an exit code. The end travels as a Process_End
 // up to main, which hands it to Platform_Finish; nothing else catches it.
 struct Process_End {
@@ -85,6 +90,8 @@ void Platform_Console_Write(const char* bytes, std::size_t count);
 void Platform_Error_Write(const char* bytes, std::size_t count);
 // Host text (such as a file's name) to the standard error stream, as it is.
 void Platform_Error_Write_Host(const char* bytes, std::size_t count);
+// Host text to the standard output stream, as it is (the report of a check).
+void Platform_Output_Write_Host(const char* bytes, std::size_t count);
 
 // ---------------------------------------------------------------- keyboard
 
@@ -189,6 +196,9 @@ void Platform_Delete(const char* name);
 // and inode), or 0 when it cannot be told; used to see that a script is
 // already being read.
 std::uint64_t Platform_File_Identity(Dos_File* file);
+// Whether a file being read may be read by users other than its owner and
+// its group (its mode as it was opened).
+bool Platform_Others_May_Read(Dos_File* file);
 
 // ---------------------------------------------------------------- disks
 

@@ -9,6 +9,7 @@
 #include "exec/conditionals.h"
 #include "exec/variables.h"
 #include "platform/platform.h"
+#include "script/check.h"
 #include "script/loader.h"
 #include "script/reader.h"
 #include "script/tree.h"
@@ -34,6 +35,7 @@ void Drop_Rest_Of_File(Dos_File* file) {
 // Reads on without loading up to the "#endif", or the "#else", of the
 // level where the scan began. Indented lines belong to items and never count.
 void Skip_Section(Dos_File* file) {
+    if (check_all_branches) return;
     char line[line_room];
     std::uint8_t depth = 0;
     for (;;) {

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "screen/boxes.h"
 #include "screen/video.h"
+#include "script/check.h"
 #include "script/directives.h"
 #include "script/reader.h"
 #include "script/tree.h"
@@ -77,7 +78,7 @@ Dos_File* Open_Script_File(char* suffixed, std::size_t room) {
     return Open_Suffixed(suffixed, room, nullptr);
 }
 
-void Hand_Line_Over(const char* line, Dos_File* file) {
+void Hand_To_Handler(const char* line, Dos_File* file) {
     switch (line[0]) {
         case 0:
             break;
@@ -96,12 +97,33 @@ void Hand_Line_Over(const char* line, Dos_File* file) {
     }
 }
 
+// A checked script shows each line to the check, and an error of one line
+// ends only that line.
+void Hand_Line_Over(const char* line, Dos_File* file) {
+    if (!script_checked) return Hand_To_Handler(line, file);
+    Check_Line(line);
+    try {
+        Hand_To_Handler(line, file);
+        Check_Line_Loaded(line);
+    } catch (const Load_Rejected&) {
+    }
+}
+
+// A file that cannot be opened ends loading; a check notes it and goes on
+// after the line that named the file.
+void Open_Failed() {
+    try {
+        Critical_Error(message_unable_to_open_file);
+    } catch (const Load_Rejected&) {
+    }
+}
+
 void Load_Script(bool must_open) {
     const char* as_written = current_file;
     char suffixed[name_limit + sizeof suffix];
     Dos_File* file = Open_Script_File(suffixed, sizeof suffixed);
     if (!file) {
-        if (must_open) Critical_Error(message_unable_to_open_file);
+        if (must_open) Open_Failed();
         return;
     }
     std::uint64_t identity = Platform_File_Identity(file);
@@ -109,7 +131,9 @@ void Load_Script(bool must_open) {
     // ends it once no further file can be opened, only at once.
     if (open_count == open_file_limit || Already_Open(identity)) {
         Platform_Close(file);
-        Critical_Error(message_unable_to_open_file);
+        Open_Failed();
+        current_file = as_written;
+        return;
     }
     open_scripts[open_count++] = {file, identity};
 

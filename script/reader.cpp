@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "platform/platform.h"
 #include "screen/video.h"
+#include "script/check.h"
 #include "script/tree.h"
 
 namespace {
@@ -161,6 +162,7 @@ void Read_Line(char* buffer, Dos_File* file) {
         host_line_lost = line.lost;
     }
     ++line_count;
+    if (script_checked) Check_Raw_Line(line, file);
 }
 
 std::size_t Line_Text_Length(const char* line) {

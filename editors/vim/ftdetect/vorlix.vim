@@ -1,0 +1,2 @@
+" Vorlix menu scripts: *.mnu
+autocmd BufNewFile,BufRead *.mnu,*.MNU setfiletype vorlix
