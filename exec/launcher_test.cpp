@@ -143,13 +143,60 @@ TEST_F(Launcher_Test, HandedBackEntryIsReadNeverRun) {
 TEST_F(Launcher_Test, WrongUseAndMissingProgram) {
     EXPECT_EQ(Launch({"1"}, ""), 2);
     EXPECT_NE(errors.find("usage"), std::string::npos);
-    for (const char* edition : {"VXEDITION=../x", "VXEDITION=vorlix-de/../../x", "VXEDITION=sh"})
-        EXPECT_EQ(Launch({"1"}, "menu.mnu", edition), 2) << edition;
-    // No VORLIX, an edition that exists nowhere.
-    std::string command = "cd '" + scratch.path + "' && env -u VORLIX PATH=/usr/bin:/bin VXEDITION=vorlix-zz sh '" +
-                          Source_Root() + "/launcher/vxrun' menu.mnu 2> errors";
-    int status = std::system(command.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 127);
+}
+
+// VXEDITION names an edition by its program or by its short name, and the
+// program is found beside the launcher; a name of neither kind is refused
+// with the list of the editions, and an edition found nowhere is 127.
+TEST_F(Launcher_Test, EditionsByProgramOrShortName) {
+    mkdir(scratch.File("bin").c_str(), 0755);
+    launcher = scratch.File("bin/vxrun");
+    Write_File(launcher, File_Bytes(Source_Root() + "/launcher/vxrun"));
+    const struct {
+        const char* setting;
+        const char* program;  // null: refused
+    } cases[] = {
+        {"", "vorlix"},
+        {"en", "vorlix"},
+        {"vorlix", "vorlix"},
+        {"de", "vorlix-de"},
+        {"vorlix-de", "vorlix-de"},
+        {"pt-br", "vorlix-pt-br"},
+        {"no", "vorlix-no"},
+        {"vorlix-zz", nullptr},
+        {"DE", nullptr},
+        {"../x", nullptr},
+        {"vorlix-de/../../x", nullptr},
+        {"sh", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        Forget_Starts();
+        std::string program = c.program ? scratch.File(std::string("bin/") + c.program) : "";
+        if (c.program) {
+            Write_File(program, File_Bytes(Source_Root() + "/tests/launcher/stub_vorlix"));
+            chmod(program.c_str(), 0755);
+        }
+        std::string environment = std::string("VORLIX= PATH=/usr/bin:/bin VXEDITION='") + c.setting + "'";
+        if (c.program) {
+            EXPECT_EQ(Launch({"1"}, "menu.mnu", environment), 0) << errors;
+            EXPECT_EQ(Starts(), 1);
+            std::remove(program.c_str());
+        } else {
+            EXPECT_EQ(Launch({"1"}, "menu.mnu", environment), 2);
+            EXPECT_EQ(Starts(), 0);
+            EXPECT_NE(errors.find("VXEDITION names no edition: " + std::string(c.setting) + " "), std::string::npos)
+                << errors;
+            EXPECT_NE(errors.find(" en pt-br fr nl de da cs sv no"), std::string::npos) << errors;
+            EXPECT_NE(errors.find(" vorlix vorlix-pt-br "), std::string::npos) << errors;
+        }
+    }
+    // No program beside the launcher, none on a PATH that holds only sh
+    // (the launcher looks for the program before it needs anything else).
+    mkdir(scratch.File("tools").c_str(), 0755);
+    ASSERT_EQ(symlink("/bin/sh", scratch.File("tools/sh").c_str()), 0);
+    EXPECT_EQ(Launch({"1"}, "menu.mnu", "VORLIX= PATH='" + scratch.File("tools") + "' VXEDITION=fr"), 127);
+    EXPECT_NE(errors.find("no menu program vorlix-fr found"), std::string::npos) << errors;
 }
 
 
