@@ -31,6 +31,10 @@ constexpr char not_found_mark = static_cast<char>(0xFF);
 constexpr std::uint8_t code_last_special = chosen_via_special_item + special_slots - 1;
 // The launcher names the shell of an item's commands after the item.
 constexpr char item_entry[] = "VXITEM=";
+// The titles that led to the item, from the first window up, go back for
+// the launcher's audit trail: "VXPATH=Tools > Mail".
+constexpr char path_entry[] = "VXPATH=";
+constexpr char path_separator[] = " > ";
 
 // The entry of t in the block, or null when the block holds none.
 char* Find_T_Entry(char* block) {
@@ -135,6 +139,23 @@ void Hand_Back_Item_Title() {
     char entry[sizeof item_entry + line_room];
     std::snprintf(entry, sizeof entry, "%s%s", item_entry, item->title);
     Platform_Environment_Write_Back(entry);
+    Hand_Back_Title_Path();
+}
+
+void Hand_Back_Title_Path() {
+    if (win_index >= window_slots) return;
+    char path[sizeof path_entry + window_slots * (line_room + sizeof path_separator)];
+    std::size_t used = static_cast<std::size_t>(std::snprintf(path, sizeof path, "%s", path_entry));
+    const char* separator = "";
+    for (int index = 0; index <= win_index && used < sizeof path; ++index) {
+        const Item* chosen = Item_Chosen_Via(Win[index].chosen_via, Win[index].item);
+        if (!chosen || !chosen->title) continue;
+        int written = std::snprintf(path + used, sizeof path - used, "%s%s", separator, chosen->title);
+        if (written < 0) return;
+        used += static_cast<std::size_t>(written);
+        separator = path_separator;
+    }
+    Platform_Environment_Write_Back(path);
 }
 
 void Reset_Handoff() { env_start = nullptr; }

@@ -3,6 +3,10 @@
 // and hand-off files and logs what every start was given. The items'
 // commands run in the launcher's child shell; what they change, and how
 // they fail, is what these tests look at.
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -522,4 +526,92 @@ TEST_F(Launcher_Test, RemovesOnlyItsOwnFiles) {
     EXPECT_EQ(File_Bytes(victim), "keep");
     EXPECT_TRUE(Cleaned_Up());
 }
+// A Unix datagram socket of the test's own, as a syslog daemon listens on:
+// in TMPDIR when its path fits a socket's name, else in /tmp.
+class Log_Socket {
+public:
+    explicit Log_Socket(const std::string& directory) {
+        path = directory + "/syslog.socket";
+        sockaddr_un address{};
+        if (path.size() >= sizeof address.sun_path) {
+            char pattern[] = "/tmp/vxlog.XXXXXX";
+            if (!mkdtemp(pattern)) return;
+            own_directory = pattern;
+            path = own_directory + "/syslog.socket";
+        }
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        descriptor = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (descriptor >= 0 && bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(descriptor);
+            descriptor = -1;
+        }
+    }
+    ~Log_Socket() {
+        if (descriptor >= 0) close(descriptor);
+        unlink(path.c_str());
+        if (!own_directory.empty()) rmdir(own_directory.c_str());
+    }
+    Log_Socket(const Log_Socket&) = delete;
+    Log_Socket& operator=(const Log_Socket&) = delete;
+
+    // The next message, or "" when none comes within the time.
+    std::string Next(int milliseconds) const {
+        pollfd waiting{descriptor, POLLIN, 0};
+        if (poll(&waiting, 1, milliseconds) != 1) return "";
+        char message[4096];
+        ssize_t length = recv(descriptor, message, sizeof message, 0);
+        return length > 0 ? std::string(message, static_cast<std::size_t>(length)) : "";
+    }
+    std::string path;
+    int descriptor = -1;
+
+private:
+    std::string own_directory;
+};
+
+// The audit trail: with VXLOG=syslog, one line for each item run goes to
+// syslog through logger(1), here with logger's own socket option to a
+// socket of the test's own: the account, the terminal, the script, the
+// titles that led to the item, quoted, and its status; never what was
+// typed into a prompt, and an item cannot turn it off.
+TEST_F(Launcher_Test, AuditTrailLogsEachItemRun) {
+    if (access("/usr/bin/logger", X_OK) != 0) GTEST_SKIP() << "no logger(1) in /usr/bin";
+    Log_Socket log(scratch.path);
+    ASSERT_GE(log.descriptor, 0) << log.path;
+    Write_File(scratch.File("menu.mnu"), "");
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    char* real = realpath(scratch.path.c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    std::string script = std::string(real) + "/menu.mnu";
+    std::free(real);
+    std::string environment =
+        "VXLOG='syslog:" + log.path + "' VXSTUB_PATH='Office > Say \"hi\" \\ now'";
+    EXPECT_EQ(Launch({"0 VXASK_1='s3cret'|echo \"$VXASK_1\" > typed|export VXLOG=", "0 exit 4", "1"}, "menu.mnu",
+                     environment),
+              0)
+        << errors;
+    EXPECT_EQ(File_Bytes(scratch.File("typed")), "s3cret\n");
+    const char* statuses[] = {"0", "4"};
+    for (const char* status : statuses) {
+        SCOPED_TRACE(status);
+        std::string line = log.Next(10000);
+        // authpriv.info: 10 * 8 + 6.
+        EXPECT_EQ(line.rfind("<86>", 0), 0u) << line;
+        EXPECT_NE(line.find(" vxrun"), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string("user=") + account->pw_name + " tty=none script=\"" + script +
+                            "\" item=\"Office > Say \\\"hi\\\" \\\\ now\" status=" + status),
+                  std::string::npos)
+            << line;
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    }
+    // Leaving the menu runs no item: nothing more.
+    EXPECT_EQ(log.Next(300), "");
+    // Without the setting nothing is logged.
+    Forget_Starts();
+    EXPECT_EQ(Launch({"0 true", "1"}, "menu.mnu", "VXLOG="), 0);
+    EXPECT_EQ(log.Next(300), "");
+}
+
 }  // namespace
