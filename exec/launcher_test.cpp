@@ -612,6 +612,12 @@ TEST_F(Launcher_Test, AuditTrailLogsEachItemRun) {
     Forget_Starts();
     EXPECT_EQ(Launch({"0 true", "1"}, "menu.mnu", "VXLOG="), 0);
     EXPECT_EQ(log.Next(300), "");
+    // A login start takes the setting from the profiles.
+    mkdir(scratch.File("home").c_str(), 0700);
+    Write_File(scratch.File("home/.profile"), "export VXLOG='syslog:" + log.path + "'\n");
+    Forget_Starts();
+    EXPECT_EQ(Launch({"0 true", "1"}, "--login menu.mnu", "VXLOG= HOME='" + scratch.File("home") + "'"), 0) << errors;
+    EXPECT_NE(log.Next(10000).find(" status=0"), std::string::npos);
 }
 
 }  // namespace
