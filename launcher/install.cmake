@@ -8,8 +8,9 @@
 # beside it as menu.mnu.dist.
 #
 # Set by the install rule: VX_LAUNCHER (the build's vxrun), VX_MENU (the
-# system menu), VX_SYSCONFDIR (CMAKE_INSTALL_SYSCONFDIR), VX_STAGE (a
-# directory of the build tree for the substituted copy).
+# system menu), VX_SYSCONFDIR (CMAKE_INSTALL_SYSCONFDIR, unless the caller
+# of cmake_install.cmake gave it), VX_STAGE (a directory of the build tree
+# for the substituted copy).
 
 if(IS_ABSOLUTE "${VX_SYSCONFDIR}")
   set(vx_etc "${VX_SYSCONFDIR}")
