@@ -10,7 +10,7 @@ ifdef CI
 CMAKE_FLAGS += -DVX_WERROR=ON
 endif
 
-.PHONY: all deps build build-asan demo test test-asan test-directory install clean fuzz-build fuzz deb
+.PHONY: all deps build build-asan demo test test-asan test-directory install uninstall clean fuzz-build fuzz deb
 
 all: build
 
@@ -43,6 +43,13 @@ install:
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(BUILD)/installed-files.txt
+
+# Removes what the last make install from $(BUILD) put (with its DESTDIR),
+# and Vorlix's directories it leaves empty; a system menu changed since
+# stays.
+uninstall:
+	cmake -DVX_LIST=$(BUILD)/installed-files.txt -DVX_MENU=launcher/menu.mnu -P scripts/uninstall.cmake
 
 # The identity tests against a real directory server (OpenLDAP and nslcd),
 # for root; installs those packages so that nothing on the host changes.

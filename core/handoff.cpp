@@ -32,6 +32,11 @@ constexpr std::uint8_t code_last_special = chosen_via_special_item + special_slo
 constexpr char item_entry[] = "VXITEM=";
 // The window path writes each code plus this, so that it reads as letters.
 constexpr std::uint8_t path_letter_offset = 64;
+// The titles that led to the item, from the first window up, go back for
+// the launcher's audit trail: "VXPATH=Tools > Mail".
+constexpr char path_entry[] = "VXPATH=";
+constexpr char path_separator[] = " > ";
+
 
 // Skips the first line of the hand-off batch file up to the window path.
 void Skip_To_Window_Path(Dos_File* file) {
@@ -131,6 +136,23 @@ void Hand_Back_Item_Title() {
     char entry[sizeof item_entry + line_room];
     std::snprintf(entry, sizeof entry, "%s%s", item_entry, item->title);
     Platform_Environment_Write_Back(entry);
+    Hand_Back_Title_Path();
+}
+
+void Hand_Back_Title_Path() {
+    if (win_index >= window_slots) return;
+    char path[sizeof path_entry + window_slots * (line_room + sizeof path_separator)];
+    std::size_t used = static_cast<std::size_t>(std::snprintf(path, sizeof path, "%s", path_entry));
+    const char* separator = "";
+    for (int index = 0; index <= win_index && used < sizeof path; ++index) {
+        const Item* chosen = Item_Chosen_Via(Win[index].chosen_via, Win[index].item);
+        if (!chosen || !chosen->title) continue;
+        int written = std::snprintf(path + used, sizeof path - used, "%s%s", separator, chosen->title);
+        if (written < 0) return;
+        used += static_cast<std::size_t>(written);
+        separator = path_separator;
+    }
+    Platform_Environment_Write_Back(path);
 }
 
 void Write_First_Line(Dos_File* file) {

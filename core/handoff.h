@@ -19,6 +19,10 @@ void Restore_Windows();
 // Hands the title of the item being run back to the launcher, after the
 // entries already handed back (as VXITEM=title).
 void Hand_Back_Item_Title();
+// The titles from the first window up to the item being run (the items
+// that opened each window), handed back after it as
+// VXPATH=Tools > Mail.
+void Hand_Back_Title_Path();
 
 // env_start back to null (tests).
 void Reset_Handoff();

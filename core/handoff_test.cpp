@@ -284,13 +284,13 @@ TEST_F(Item_Title_Test, HandOffWritesTheTitleOfTheItemRun) {
     const std::string t_entry = "t=" + scratch.File("MENU.BAT");
     Platform_Environment_Write_Back(t_entry.c_str());
     EXPECT_EQ(Run({"echo x"}), 0);
-    EXPECT_EQ(File_Bytes(write_back), t_entry + "\nVXITEM=Run\n");
+    EXPECT_EQ(File_Bytes(write_back), t_entry + "\nVXITEM=Run\nVXPATH=Run\n");
     std::remove(write_back.c_str());
     Start_Fake_Machine();
     Prepare();
     host.Set("VXENV", write_back);
     EXPECT_EQ(Run({"echo x", "#exit"}), 2);
-    EXPECT_EQ(File_Bytes(write_back), "VXITEM=Run\n");
+    EXPECT_EQ(File_Bytes(write_back), "VXITEM=Run\nVXPATH=Run\n");
 }
 
 TEST_F(Item_Title_Test, FunctionKeyItemIsNamedAfterAPrompt) {
@@ -303,5 +303,5 @@ TEST_F(Item_Title_Test, FunctionKeyItemIsNamedAfterAPrompt) {
     Type("a");
     Press(key_enter);
     EXPECT_EQ(Exit_Code_Of([] { Execute_Item(); }), 0);
-    EXPECT_EQ(File_Bytes(write_back), "VXITEM=Mail\n");
+    EXPECT_EQ(File_Bytes(write_back), "VXITEM=Mail\nVXPATH=Mail\n");
 }

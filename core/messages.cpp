@@ -16,9 +16,12 @@ constexpr std::uint8_t critical_action_fail = 3;
 
 void Write_Text(const char* text) { Platform_Error_Write(text, std::strlen(text)); }
 
-}  // namespace
+// The most of a wrong word a report repeats.
+constexpr std::size_t named_word_limit = 80;
 
-void Critical_Error(int message_number) {
+// The report, with the wrong word and the right ones after the message when
+// word is not null.
+[[noreturn]] void Report(int message_number, const char* word, const char* valid) {
     // A script being checked goes on after the error (script/check.cpp).
     if (script_checked && current_file) Note_Load_Error(message_number);
     // A fault while the screen is being restored must not report twice.
@@ -33,6 +36,14 @@ void Critical_Error(int message_number) {
     Write_Text(message[message_banner]);
     Write_Text("\n\n");
     Write_Text(message[message_number]);
+    if (word) {
+        Write_Text(": ");
+        // The word is the host's bytes, as it was given.
+        Platform_Error_Write_Host(word, strnlen(word, named_word_limit));
+        Write_Text(" (");
+        Write_Text(valid);
+        Write_Text(")");
+    }
     // The file and line belong to loading: after it current_file is null
     // and the report gives neither.
     if (current_file) {
@@ -49,6 +60,14 @@ void Critical_Error(int message_number) {
     Write_Text("\n\n");
     reporting = false;
     Platform_Exit(exit_stop);
+}
+
+}  // namespace
+
+void Critical_Error(int message_number) { Report(message_number, nullptr, nullptr); }
+
+void Critical_Error_Naming(int message_number, const char* word, const char* valid) {
+    Report(message_number, word, valid);
 }
 
 std::uint8_t Crit_Error_Handler() { return critical_action_fail; }

@@ -44,7 +44,7 @@ constexpr std::uint8_t message_too_many_windows = 33;            // "Only 10 win
 constexpr std::uint8_t message_menu_too_large = 34;              // "The menu is too large."
 constexpr std::uint8_t message_no_choosable_options = 35;        // "The menu has no choosable options."
 constexpr std::uint8_t message_unable_to_locate_menu = 36;       // "Unable to locate menu labeled:"
-constexpr std::uint8_t message_call_from_launcher = 37;          // "Vorlix.exe should be called ..."
+constexpr std::uint8_t message_call_from_launcher = 37;          // "vorlix should be called ..."
 constexpr std::uint8_t message_banner = 38;                      // the banner "Vorlix v1.73"
 
 // ---- globals defined by the edition's selection (core/lang/edition.cpp)
@@ -55,6 +55,9 @@ extern const char* const* day_name;    // 7: 0 Sunday .. 6 Saturday
 // Restores the screen, writes the banner, the message and, while a script
 // is being loaded, its file and line to standard error; ends with exit_stop.
 [[noreturn]] void Critical_Error(int message_number);
+// The same report with the wrong word and the words that are right after
+// the message: "Bad command line parameter: blue (mono|color)".
+[[noreturn]] void Critical_Error_Naming(int message_number, const char* word, const char* valid);
 
 // The DOS critical-error handler: fail the call in progress (action 3).
 std::uint8_t Crit_Error_Handler();

@@ -28,7 +28,7 @@ TEST_F(Messages_Test, EnglishCatalogueKeepsItsOwnSpelling) {
         {19, "of free disk space on drive %c:."},
         {26, "No Formated Floppy Diskette Was Found."},
         {27, "Action Aborted."},
-        {37, "Vorlix.exe should be called from inside VXRUN.BAT"},
+        {37, "vorlix should be called from inside vxrun"},
         {38, "Vorlix v1.73"},
     };
     for (const Case& c : cases) EXPECT_STREQ(message[c.number], c.text) << "message " << c.number;
@@ -51,7 +51,7 @@ TEST_F(Messages_Test, ReportGivesFileAndLineOnlyWhileLoading) {
         {"MISSING", 0, 1, "Vorlix v1.73\n\nUnable to open file.\n  file - MISSING\n\n"},
         // After loading the file is gone, and the line count with it.
         {nullptr, 40, 0, "Vorlix v1.73\n\nMemory allocation error.\n\n"},
-        {nullptr, 0, 37, "Vorlix v1.73\n\nVorlix.exe should be called from inside VXRUN.BAT\n\n"},
+        {nullptr, 0, 37, "Vorlix v1.73\n\nvorlix should be called from inside vxrun\n\n"},
     };
     for (const Case& c : cases) {
         Start_Fake_Machine();

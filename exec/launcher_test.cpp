@@ -3,6 +3,10 @@
 // and hand-off files and logs what every start was given. The items'
 // commands run in the launcher's child shell; what they change, and how
 // they fail, is what these tests look at.
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -180,14 +184,64 @@ TEST_F(Launcher_Test, HandedBackEntryIsReadNeverRun) {
 TEST_F(Launcher_Test, WrongUseAndMissingProgram) {
     EXPECT_EQ(Launch({"1"}, ""), 2);
     EXPECT_NE(errors.find("usage"), std::string::npos);
-    for (const char* edition : {"VXEDITION=../x", "VXEDITION=vorlix-de/../../x", "VXEDITION=sh"})
-        EXPECT_EQ(Launch({"1"}, "menu.mnu", edition), 2) << edition;
-    // No VORLIX, an edition that exists nowhere.
-    std::string command = "cd '" + scratch.path + "' && env -u VORLIX " + Own_Homes() +
-                          "PATH=/usr/bin:/bin VXEDITION=vorlix-zz sh '" +
-                          Source_Root() + "/launcher/vxrun' menu.mnu 2> errors";
-    int status = std::system(command.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 127);
+}
+
+// VXEDITION names an edition by its program or by its short name, and the
+// program is found beside the launcher; a name of neither kind is refused
+// with the list of the editions, and an edition found nowhere is 127.
+TEST_F(Launcher_Test, EditionsByProgramOrShortName) {
+    mkdir(scratch.File("bin").c_str(), 0755);
+    launcher = scratch.File("bin/vxrun");
+    Write_File(launcher, File_Bytes(Source_Root() + "/launcher/vxrun"));
+    const struct {
+        const char* setting;
+        const char* program;  // null: refused
+    } cases[] = {
+        {"", "vorlix"},
+        {"en", "vorlix"},
+        {"vorlix", "vorlix"},
+        {"de", "vorlix-de"},
+        {"vorlix-de", "vorlix-de"},
+        {"pt-br", "vorlix-pt-br"},
+        {"no", "vorlix-no"},
+        {"vorlix-zz", nullptr},
+        {"DE", nullptr},
+        {"../x", nullptr},
+        {"vorlix-de/../../x", nullptr},
+        {"sh", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        Forget_Starts();
+        std::string program = c.program ? scratch.File(std::string("bin/") + c.program) : "";
+        if (c.program) {
+            Write_File(program, File_Bytes(Source_Root() + "/tests/launcher/stub_vorlix"));
+            chmod(program.c_str(), 0755);
+        }
+        std::string environment = std::string("VORLIX= PATH=/usr/bin:/bin VXEDITION='") + c.setting + "'";
+        if (c.program) {
+            EXPECT_EQ(Launch({"1"}, "menu.mnu", environment), 0) << errors;
+            EXPECT_EQ(Starts(), 1);
+            std::remove(program.c_str());
+        } else {
+            EXPECT_EQ(Launch({"1"}, "menu.mnu", environment), 2);
+            EXPECT_EQ(Starts(), 0);
+            EXPECT_NE(errors.find("VXEDITION names no edition: " + std::string(c.setting) + " "), std::string::npos)
+                << errors;
+            EXPECT_NE(errors.find(" en pt-br fr nl de da cs sv no"), std::string::npos) << errors;
+            EXPECT_NE(errors.find(" vorlix vorlix-pt-br "), std::string::npos) << errors;
+        }
+    }
+    // No program beside the launcher, none on a PATH that holds only the
+    // shell and the tools the launcher itself takes.
+    mkdir(scratch.File("tools").c_str(), 0755);
+    for (const char* tool : {"sh", "rm", "mktemp", "ln", "stty", "tput"}) {
+        std::string target = std::string("/usr/bin/") + tool;
+        if (access(target.c_str(), X_OK) != 0) target = std::string("/bin/") + tool;
+        ASSERT_EQ(symlink(target.c_str(), scratch.File(std::string("tools/") + tool).c_str()), 0) << tool;
+    }
+    EXPECT_EQ(Launch({"1"}, "menu.mnu", "VORLIX= PATH='" + scratch.File("tools") + "' VXEDITION=fr"), 127);
+    EXPECT_NE(errors.find("no menu program vorlix-fr found"), std::string::npos) << errors;
 }
 
 
@@ -692,4 +746,98 @@ TEST_F(Launcher_Test, RemovesOnlyItsOwnFiles) {
     EXPECT_EQ(File_Bytes(victim), "keep");
     EXPECT_TRUE(Cleaned_Up());
 }
+// A Unix datagram socket of the test's own, as a syslog daemon listens on:
+// in TMPDIR when its path fits a socket's name, else in /tmp.
+class Log_Socket {
+public:
+    explicit Log_Socket(const std::string& directory) {
+        path = directory + "/syslog.socket";
+        sockaddr_un address{};
+        if (path.size() >= sizeof address.sun_path) {
+            char pattern[] = "/tmp/vxlog.XXXXXX";
+            if (!mkdtemp(pattern)) return;
+            own_directory = pattern;
+            path = own_directory + "/syslog.socket";
+        }
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        descriptor = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (descriptor >= 0 && bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(descriptor);
+            descriptor = -1;
+        }
+    }
+    ~Log_Socket() {
+        if (descriptor >= 0) close(descriptor);
+        unlink(path.c_str());
+        if (!own_directory.empty()) rmdir(own_directory.c_str());
+    }
+    Log_Socket(const Log_Socket&) = delete;
+    Log_Socket& operator=(const Log_Socket&) = delete;
+
+    // The next message, or "" when none comes within the time.
+    std::string Next(int milliseconds) const {
+        pollfd waiting{descriptor, POLLIN, 0};
+        if (poll(&waiting, 1, milliseconds) != 1) return "";
+        char message[4096];
+        ssize_t length = recv(descriptor, message, sizeof message, 0);
+        return length > 0 ? std::string(message, static_cast<std::size_t>(length)) : "";
+    }
+    std::string path;
+    int descriptor = -1;
+
+private:
+    std::string own_directory;
+};
+
+// The audit trail: with VXLOG=syslog, one line for each item run goes to
+// syslog through logger(1), here with logger's own socket option to a
+// socket of the test's own: the account, the terminal, the script, the
+// titles that led to the item, quoted, and its status; never what was
+// typed into a prompt, and an item cannot turn it off.
+TEST_F(Launcher_Test, AuditTrailLogsEachItemRun) {
+    if (access("/usr/bin/logger", X_OK) != 0) GTEST_SKIP() << "no logger(1) in /usr/bin";
+    Log_Socket log(scratch.path);
+    ASSERT_GE(log.descriptor, 0) << log.path;
+    Write_File(scratch.File("menu.mnu"), "");
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    char* real = realpath(scratch.path.c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    std::string script = std::string(real) + "/menu.mnu";
+    std::free(real);
+    std::string environment =
+        "VXLOG='syslog:" + log.path + "' VXSTUB_PATH='Office > Say \"hi\" \\ now'";
+    EXPECT_EQ(Launch({"0 VXASK_1='s3cret'|echo \"$VXASK_1\" > typed|export VXLOG=", "0 exit 4", "1"}, "menu.mnu",
+                     environment),
+              0)
+        << errors;
+    EXPECT_EQ(File_Bytes(scratch.File("typed")), "s3cret\n");
+    const char* statuses[] = {"0", "4"};
+    for (const char* status : statuses) {
+        SCOPED_TRACE(status);
+        std::string line = log.Next(10000);
+        // authpriv.info: 10 * 8 + 6.
+        EXPECT_EQ(line.rfind("<86>", 0), 0u) << line;
+        EXPECT_NE(line.find(" vxrun"), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string("user=") + account->pw_name + " tty=none script=\"" + script +
+                            "\" item=\"Office > Say \\\"hi\\\" \\\\ now\" status=" + status),
+                  std::string::npos)
+            << line;
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    }
+    // Leaving the menu runs no item: nothing more.
+    EXPECT_EQ(log.Next(300), "");
+    // Without the setting nothing is logged.
+    Forget_Starts();
+    EXPECT_EQ(Launch({"0 true", "1"}, "menu.mnu", "VXLOG="), 0);
+    EXPECT_EQ(log.Next(300), "");
+    // A login start takes the setting from the profiles.
+    mkdir(scratch.File("home").c_str(), 0700);
+    Write_File(scratch.File("home/.profile"), "export VXLOG='syslog:" + log.path + "'\n");
+    Forget_Starts();
+    EXPECT_EQ(Launch({"0 true", "1"}, "--login menu.mnu", "VXLOG= HOME='" + scratch.File("home") + "'"), 0) << errors;
+    EXPECT_NE(log.Next(10000).find(" status=0"), std::string::npos);
+}
+
 }  // namespace

@@ -134,7 +134,7 @@ void Get_Video_Info(const char* argument) {
     } else if (Same_Word(argument, "color")) {
         video_start = color_segment;
     } else if (*argument) {
-        Critical_Error(message_bad_parameter);
+        Critical_Error_Naming(message_bad_parameter, argument, "mono|color");
     }
     video_mode = Platform_Video_Mode();
     if (video_mode >= 7) {

@@ -46,7 +46,11 @@ TEST_F(Video_Test, SetUpFollowsTheWordAndTheVideoMode) {
         int code = Exit_Code_Of([&] { Get_Video_Info(c.argument); });
         ASSERT_EQ(code, c.exit_code) << label;
         if (code != -1) {
-            EXPECT_NE(Machine_Error_Output().find("Bad command line parameter"), std::string::npos) << label;
+            // The report names the word and the right ones.
+            EXPECT_NE(Machine_Error_Output().find(std::string("\n\nBad command line parameter: ") + c.argument +
+                                                  " (mono|color)\n\n"),
+                      std::string::npos)
+                << Machine_Error_Output();
             continue;
         }
         EXPECT_EQ(color_monitor, c.color) << label;

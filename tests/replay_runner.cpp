@@ -378,7 +378,9 @@ int Run_Scenario(const fs::path& program_directory, const fs::path& scenario_fil
     Code_Page code_page = CODE_PAGE_437;
     for (const auto& edition : editions)
         if (scenario.edition == edition.name) code_page = edition.code_page;
-    fs::path program = program_directory / scenario.edition;
+    // The run changes into its own directory: a relative path given here
+    // is taken from where the runner was started.
+    fs::path program = fs::absolute(program_directory / scenario.edition);
     if (access(program.c_str(), X_OK) != 0) {
         Fail("no program " + program.string() + " (is it built?)");
         return 1;
@@ -390,7 +392,7 @@ int Run_Scenario(const fs::path& program_directory, const fs::path& scenario_fil
         Fail("cannot make a temporary directory");
         return 1;
     }
-    fs::path root = pattern;
+    fs::path root = fs::absolute(pattern);
     fs::path work = root / "work";
     fs::create_directory(work);
     for (const File_Block& block : scenario.files) {

@@ -54,7 +54,7 @@ const Edition edition_cs = {
         "Menu je p\xA9\xA1li\xA8 rozs\xA0hl\x82.",
         "Menu nem\xA0 zvolitelnou polo\x91ku.",
         "Nelze naj\xA1t menu:",
-        "VORLIX.EXE by m\x88lo b\x98t vyvol\xA0no z VXRUN.BAT",
+        "vorlix by m\x88lo b\x98t vyvol\xA0no z vxrun",
         "Vorlix v1.73 (\x80"
         "esk\xA0 verze)",
     },

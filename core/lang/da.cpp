@@ -42,7 +42,7 @@ const Edition edition_da = {
         "Menuen er for stor.",
         "Menu har ingen valgbare punkter.",
         "Kan ikke lokalisere menuen kaldet:",
-        "VORLIX.EXE skal kaldes inde fra VXRUN.BAT",
+        "vorlix skal kaldes inde fra vxrun",
         "Vorlix v1.73 (Dansk version)",
     },
     {

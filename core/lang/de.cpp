@@ -45,7 +45,7 @@ const Edition edition_de = {
         "Das Men\x81 ist zu gro\xE1",
         "Das Men\x81 hat keine anw\x84hlbahren Men\x81punkte",
         "Folgendes Men\x81 ist nicht auffindbar:",
-        "VORLIX.EXE sollte nur aus VXRUN.BAT heraus aufgerufen werden",
+        "vorlix sollte nur aus vxrun heraus aufgerufen werden",
         "Vorlix v.1.73 (Deutsche Version)",
     },
     {

@@ -40,7 +40,7 @@ const Edition edition_en = {
         "The menu is too large.",
         "The menu has no choosable options.",
         "Unable to locate menu labeled:",
-        "Vorlix.exe should be called from inside VXRUN.BAT",
+        "vorlix should be called from inside vxrun",
         "Vorlix v1.73",
     },
     {nullptr, "January", "February", "March", "April", "May", "June", "July", "August", "September", "October",

@@ -40,7 +40,7 @@ const Edition edition_fr = {
         "Le menu est top grand.",
         "Le menu n'a pas d'options definies.",
         "Impossible de trouver le menu :",
-        "VORLIX.EXE doit etre appele a l'interieur de VXRUN.BAT",
+        "vorlix doit etre appele a l'interieur de vxrun",
         "Vorlix v1.73 (Version Francaise)",
     },
     {nullptr, "Janvier", "Fevrier", "Mars", "Avril", "Mai", "Juin", "Juillet", "Aout", "Septembre", "Octobre",

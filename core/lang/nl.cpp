@@ -40,7 +40,7 @@ const Edition edition_nl = {
         "Het menu is te groot.",
         "Het menu heeft geen keuzemogelijkheden.",
         "Kan geen menu vinden met de naam:",
-        "Vorlix.exe moet worden aangeroepen vanuit VXRUN.BAT",
+        "vorlix moet worden aangeroepen vanuit vxrun",
         "Vorlix 1.73 (Nederlandstalige versie)",
     },
     {nullptr, "Januari", "Februari", "Maart", "April", "Mei", "Juni", "Juli", "Augustus", "September",

@@ -40,7 +40,7 @@ const Edition edition_no = {
         "Menyen er for stor.",
         "Menyen har ingen gyldige menyvalg.",
         "Finner ikke angitt meny:",
-        "VORLIX.EXE m\x86 kalles fra VXRUN.BAT",
+        "vorlix m\x86 kalles fra vxrun",
         "Vorlix v1.73 (Norsk versjon)",
     },
     {

@@ -40,7 +40,7 @@ const Edition edition_pt_br = {
         "O menu e' muito grande.",
         "O menu nao tem nenhuma opcao de escolha.",
         "Nao foi possivel encontar o seguinte menu:",
-        "VORLIX.EXE deve ser executado a partir de VXRUN.BAT",
+        "vorlix deve ser executado a partir de vxrun",
         "Vorlix v1.73 (Versao Portugues/Brasil)",
     },
     {nullptr, "Janeiro", "Fevereiro", "Marco", "Abril", "Maio", "Junho", "Julho", "Agosto", "Setembro",

@@ -42,7 +42,7 @@ const Edition edition_sv = {
         "Menyn \x84r f\x94r stor.",
         "Denna meny har inga valbara alternativ",
         "Kan inte hitta menyn kallad:",
-        "VORLIX.EXE skall anropas fr\x86n VXRUN.BAT",
+        "vorlix skall anropas fr\x86n vxrun",
         "Vorlix v1.73 (Svensk version)",
     },
     {

@@ -1,0 +1,52 @@
+# cmake -DVX_LIST=FILE -DVX_MENU=MENU -P uninstall.cmake: removes the files
+# that an install put, as FILE lists them (one absolute path a line), and
+# then the directories of Vorlix's own that are left empty. A system menu
+# that differs from MENU (the one the install put) was changed at the site
+# and stays, and so does anything else that is not a file or a link.
+
+if(NOT EXISTS "${VX_LIST}")
+  message(FATAL_ERROR "make uninstall: no list of installed files (${VX_LIST}): run make install from this build first")
+endif()
+file(STRINGS "${VX_LIST}" vx_files)
+set(vx_directories)
+foreach(vx_file IN LISTS vx_files)
+  if(NOT IS_SYMLINK "${vx_file}" AND NOT EXISTS "${vx_file}")
+    continue()
+  endif()
+  if(IS_DIRECTORY "${vx_file}" AND NOT IS_SYMLINK "${vx_file}")
+    continue()
+  endif()
+  get_filename_component(vx_name "${vx_file}" NAME)
+  get_filename_component(vx_directory "${vx_file}" DIRECTORY)
+  if(vx_name STREQUAL "menu.mnu" AND vx_directory MATCHES "/vorlix$" AND NOT IS_SYMLINK "${vx_file}")
+    file(SHA256 "${vx_file}" vx_theirs)
+    file(SHA256 "${VX_MENU}" vx_ours)
+    if(NOT vx_theirs STREQUAL vx_ours)
+      message(STATUS "Kept: ${vx_file} (changed since it was installed)")
+      continue()
+    endif()
+  endif()
+  message(STATUS "Removing: ${vx_file}")
+  file(REMOVE "${vx_file}")
+  list(APPEND vx_directories "${vx_directory}")
+endforeach()
+
+# Vorlix's own directories (a folder vorlix and those in it), deepest
+# first, when nothing else is left in them.
+list(REMOVE_DUPLICATES vx_directories)
+set(vx_own)
+foreach(vx_directory IN LISTS vx_directories)
+  while(vx_directory MATCHES "/vorlix(/|$)")
+    list(APPEND vx_own "${vx_directory}")
+    get_filename_component(vx_directory "${vx_directory}" DIRECTORY)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES vx_own)
+list(SORT vx_own ORDER DESCENDING)
+foreach(vx_directory IN LISTS vx_own)
+  file(GLOB vx_left LIST_DIRECTORIES true "${vx_directory}/*" "${vx_directory}/.*")
+  if(IS_DIRECTORY "${vx_directory}" AND NOT vx_left)
+    message(STATUS "Removing: ${vx_directory}/")
+    file(REMOVE_RECURSE "${vx_directory}")
+  endif()
+endforeach()
