@@ -838,6 +838,11 @@ TEST_F(Launcher_Test, AuditTrailLogsEachItemRun) {
     Forget_Starts();
     EXPECT_EQ(Launch({"0 true", "1"}, "--login menu.mnu", "VXLOG= HOME='" + scratch.File("home") + "'"), 0) << errors;
     EXPECT_NE(log.Next(10000).find(" status=0"), std::string::npos);
+    // The site's vxrun.conf holds over what the user's environment says.
+    System_File("vxrun.conf", "VXLOG='syslog:" + log.path + "'\n");
+    Forget_Starts();
+    EXPECT_EQ(Launch({"0 true", "1"}, "menu.mnu", "VXLOG=none"), 0) << errors;
+    EXPECT_NE(log.Next(10000).find(" status=0"), std::string::npos);
 }
 
 }  // namespace
