@@ -20,6 +20,7 @@
 
 #include "core/spine.h"
 #include "platform/device.h"
+#include "platform/host_locale.h"
 #include "platform/platform.h"
 #include "platform/record.h"
 
@@ -333,7 +334,7 @@ void Poll_Device(bool wait) {
 void Platform_Start(Code_Page page) {
     // Only the character set is taken from the locale: it says whether the
     // host's text is UTF-8.
-    machine_host_utf8 = std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    machine_host_utf8 = Host_Locale_Utf8();
     const char* replay = std::getenv("VX_REPLAY");
     bool replaying = replay && *replay;
     Machine_Start(page, replaying ? &replay_device : &terminal_device);
