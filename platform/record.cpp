@@ -46,6 +46,7 @@ struct Held_Line {
     std::string text;     // without the line end
     bool typing = false;  // a "type" line that takes the next typed character
     bool press = false;   // a "mouse" line of one button pressed, which a release makes a "click"
+    std::size_t written = 0;  // the bytes it takes in the file, its line end included; 0 before its first write
 };
 
 // A key recorded since the program last found none waiting: where its
@@ -68,7 +69,7 @@ struct Disk_State {
 int record_fd = -1;
 std::uint64_t file_size = 0;
 std::vector<Held_Line> held;
-std::uint64_t held_offset = 0;  // where held[0] stands in the file
+std::uint64_t held_end = 0;  // where the last held line ends in the file
 // Inputs since the program last found none waiting; answers go in before
 // them, at answer_at.
 bool batch_open = false;
@@ -109,19 +110,24 @@ void Trim_Held() {
     if (batch_open) keep_from = std::min(keep_from, answer_at);
     if (!recent_keys.empty()) keep_from = std::min(keep_from, recent_keys.front().line);
     if (keep_from == 0) return;
-    for (std::size_t i = 0; i < keep_from; ++i) held_offset += held[i].text.size() + 1;
     held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(keep_from));
     if (batch_open) answer_at -= keep_from;
     for (Recent_Key& key : recent_keys) key.line -= keep_from;
 }
 
-// Writes the held lines from one on, in one write.
-void Write_From(std::size_t first) {
+// Writes the held lines from one on, in one write; the first `kept` bytes
+// of that line stand in the file already and are not written again. Where
+// the line starts is counted back from the end, over the lines written
+// again: a line that grows at the end (typing) costs only its new bytes,
+// however long the batch before it.
+void Write_From(std::size_t first, std::size_t kept = 0) {
     if (record_fd < 0) return;
-    std::uint64_t at = held_offset;
-    for (std::size_t i = 0; i < first; ++i) at += held[i].text.size() + 1;
-    std::string bytes;
-    for (std::size_t i = first; i < held.size(); ++i) bytes += held[i].text + '\n';
+    std::uint64_t at = held_end;
+    for (std::size_t i = first; i < held.size(); ++i) at -= held[i].written;
+    at += kept;
+    std::string bytes(held[first].text, kept);
+    bytes += '\n';
+    for (std::size_t i = first + 1; i < held.size(); ++i) bytes += held[i].text + '\n';
     while (at + bytes.size() < file_size) {
         held.push_back({});
         bytes += '\n';
@@ -130,7 +136,9 @@ void Write_From(std::size_t first) {
         Stop_Recording();
         return;
     }
-    file_size = std::max(file_size, at + bytes.size());
+    for (std::size_t i = first; i < held.size(); ++i) held[i].written = held[i].text.size() + 1;
+    held_end = at + bytes.size();
+    file_size = std::max(file_size, held_end);
     Trim_Held();
 }
 
@@ -371,7 +379,7 @@ void Record_Typed(const std::string& text, bool types) {
         held[line].text += text;
         Open_Batch(line);
         recent_keys.push_back({line, begin, text.size(), types});
-        Write_From(line);
+        Write_From(line, begin);
         return;
     }
     Held_Line line{"type " + text};
@@ -400,7 +408,7 @@ void Mask_Key(Recent_Key& key) {
 void Record_Start() {
     Stop_Recording();
     held.clear();
-    held_offset = file_size = 0;
+    held_end = file_size = 0;
     batch_open = masking = false;
     recent_keys.clear();
     recorded_disks = {};
