@@ -323,7 +323,9 @@ void Take_Resize() {
 
 // The device takes input; a size it reported on the way is taken then.
 void Poll_Device(bool wait) {
+    Record_Poll(true);
     device->poll(wait);
+    Record_Poll(false);
     Take_Resize();
 }
 

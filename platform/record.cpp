@@ -4,8 +4,10 @@
 // it on the way to the next input, so an answer the program asked for while
 // it took some inputs is put before the first of them: the lines from
 // there to the end are held in memory, and a change rewrites the file from
-// the changed line on in one write. The file never shrinks: a line that
-// becomes shorter (a masked key) leaves blank lines behind.
+// the changed line on. The file never shrinks: a line that becomes shorter
+// (a masked key) leaves blank lines behind. The inputs of one poll of the
+// device (as many as a paste brings in one read) go out in one write when
+// the poll ends, or once 64 KiB wait; every other line as it happens.
 #include "platform/record.h"
 
 #include <fcntl.h>
@@ -85,10 +87,12 @@ int recorded_diskettes = 0;
 
 // ---------------------------------------------------------------- the file
 
-void Stop_Recording() {
-    if (record_fd >= 0) close(record_fd);
-    record_fd = -1;
-}
+// The bytes not yet written while the device is polled, which belong at
+// pending_at.
+constexpr std::size_t pending_limit = std::size_t{64} << 10;
+bool polling = false;
+std::string pending;
+std::uint64_t pending_at = 0;
 
 bool Write_At(const std::string& bytes, std::uint64_t offset) {
     std::size_t done = 0;
@@ -100,6 +104,32 @@ bool Write_At(const std::string& bytes, std::uint64_t offset) {
         done += static_cast<std::size_t>(written);
     }
     return true;
+}
+
+bool Flush_Pending() {
+    bool good = record_fd < 0 || pending.empty() || Write_At(pending, pending_at);
+    pending.clear();
+    return good;
+}
+
+// Every write runs on to the end of the file, so it replaces whatever of
+// the waiting bytes stands from its offset on.
+bool Write_Later(const std::string& bytes, std::uint64_t offset) {
+    if (!pending.empty() && offset >= pending_at && offset <= pending_at + pending.size()) {
+        pending.resize(static_cast<std::size_t>(offset - pending_at));
+        pending += bytes;
+    } else {
+        if (!Flush_Pending()) return false;
+        pending = bytes;
+        pending_at = offset;
+    }
+    return (polling && pending.size() < pending_limit) || Flush_Pending();
+}
+
+void Stop_Recording() {
+    Flush_Pending();
+    if (record_fd >= 0) close(record_fd);
+    record_fd = -1;
 }
 
 // The lines that can no longer change leave memory: those before the place
@@ -132,7 +162,7 @@ void Write_From(std::size_t first, std::size_t kept = 0) {
         held.push_back({});
         bytes += '\n';
     }
-    if (!Write_At(bytes, at)) {
+    if (!Write_Later(bytes, at)) {
         Stop_Recording();
         return;
     }
@@ -409,6 +439,8 @@ void Record_Start() {
     Stop_Recording();
     held.clear();
     held_end = file_size = 0;
+    pending.clear();
+    polling = false;
     batch_open = masking = false;
     recent_keys.clear();
     recorded_disks = {};
@@ -546,6 +578,11 @@ void Record_Idle() {
     batch_open = false;
     recent_keys.clear();
     Trim_Held();
+}
+
+void Record_Poll(bool begins) {
+    polling = begins;
+    if (!begins && !Flush_Pending()) Stop_Recording();
 }
 
 void Record_Masked_Entry(bool open, int waiting) {
