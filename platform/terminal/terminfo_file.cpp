@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,20 +103,26 @@ bool Lay_Out(Terminfo_Entry* entry) {
     return entry->table_at + entry->table_size <= bytes.size();
 }
 
+// The file's bytes, as many as libtinfo reads at the most; sized by the
+// file, so that no more memory is touched than it holds.
 bool Read_File(const std::string& path, std::string* bytes) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bytes->resize(largest_entry + 1);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || info.st_size <= 0) {
+        close(fd);
+        return false;
+    }
+    bytes->resize(std::min(static_cast<std::size_t>(info.st_size), largest_entry));
     std::size_t got = 0;
-    for (;;) {
+    while (got < bytes->size()) {
         ssize_t count = read(fd, bytes->data() + got, bytes->size() - got);
         if (count <= 0) break;
         got += static_cast<std::size_t>(count);
-        if (got == bytes->size()) break;
     }
     close(fd);
     bytes->resize(got);
-    return got > 0 && got <= largest_entry;
+    return got > 0;
 }
 
 // The entry's file under one directory: its first letter's directory, or
