@@ -60,7 +60,7 @@ constexpr Capability_Place places[] = {
 
 const Capability_Place* Place_Of(const char* name, Capability_Kind kind) {
     for (const Capability_Place& place : places)
-        if (place.kind == kind && std::strcmp(place.name, name) == 0) return &place;
+        if (place.name[0] == name[0] && place.kind == kind && std::strcmp(place.name, name) == 0) return &place;
     return nullptr;
 }
 
