@@ -26,7 +26,25 @@
 
 #include "platform/terminal/terminfo.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// setupterm: libtinfo does not free the description of a kind it refuses
+// (a generic or hard-copy one), which the leak checker would report.
+bool Libtinfo_Takes(const std::string& kind, int fd) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    int error = 0;
+    const bool taken = setupterm(kind.c_str(), fd, &error) == 0;
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    return taken;
+}
 
 namespace fs = std::filesystem;
 
@@ -93,8 +111,7 @@ protected:
     // Differences between libtinfo and our reader on one kind, one a line.
     std::string Differences(const std::string& kind, const std::map<std::string, Kind>& names) {
         std::string found;
-        int error = 0;
-        const bool theirs = setupterm(kind.c_str(), fd, &error) == 0;
+        const bool theirs = Libtinfo_Takes(kind, fd);
         Terminfo_Entry entry;
         const bool ours = Terminfo_Read_Entry(kind, &entry);
         if (theirs != ours) found += kind + ": libtinfo " + (theirs ? "takes" : "refuses") + " it\n";
