@@ -1050,10 +1050,9 @@ bool Platform_Close(Dos_File* file) {
     Stop_Reading(file);
     bool good = true;
     if (file->writing()) {
-        // No fsync: the rename alone makes the file appear whole. The files
-        // written here (the hand-off, the write-back of the environment)
-        // are read by the launcher a moment later from its own directory;
-        // after a power loss there is no launcher left to read them.
+        // No fsync: the rename alone makes the file appear whole, and the
+        // launcher reads it a moment later from its own directory; after a
+        // power loss there is no launcher left to read it.
         good = !file->failed && std::fflush(file->stream) == 0;
         good = std::fclose(file->stream) == 0 && good;
         good = good && std::rename(file->temp_name.c_str(), file->name.c_str()) == 0;
