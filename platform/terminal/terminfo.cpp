@@ -151,10 +151,14 @@ Terminfo_Result Terminfo_Load(const std::string& kind, int fd, Terminal_Caps* ca
     const int count = Terminal_Kind_Fallbacks(kind, kinds, most_kinds);
     for (int i = 0; i < count; ++i) {
         Terminfo_Entry entry;
-        if (Terminfo_Read_Entry(kinds[i], &entry)) {
+        bool own = Terminfo_Read_Entry(kinds[i], &entry);
+        if (own) {
             own_entry = &entry;
             Read_Capabilities(caps);
             own_entry = nullptr;
+            own = !entry.asked_unknown;
+        }
+        if (own) {
             Terminfo_Screen_Size(entry, fd, &caps->lines, &caps->columns);
         } else {
             int error = 0;

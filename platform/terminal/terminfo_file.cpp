@@ -58,9 +58,10 @@ constexpr Capability_Place places[] = {
     {"kmous", STRING, 355}, {"setaf", STRING, 359}, {"setab", STRING, 360},
 };
 
-const Capability_Place* Place_Of(const char* name, Capability_Kind kind) {
+const Capability_Place* Place_Of(const Terminfo_Entry& entry, const char* name, Capability_Kind kind) {
     for (const Capability_Place& place : places)
         if (place.name[0] == name[0] && place.kind == kind && std::strcmp(place.name, name) == 0) return &place;
+    entry.asked_unknown = true;
     return nullptr;
 }
 
@@ -179,7 +180,7 @@ bool Terminfo_Read_Entry(const std::string& kind, Terminfo_Entry* entry) {
 }
 
 const char* Terminfo_Entry_String(const Terminfo_Entry& entry, const char* name) {
-    const Capability_Place* place = Place_Of(name, STRING);
+    const Capability_Place* place = Place_Of(entry, name, STRING);
     if (!place || place->index >= entry.string_count) return nullptr;
     const auto offset = static_cast<std::int16_t>(Word_At(entry.bytes, entry.offsets_at + place->index * 2u));
     if (offset < 0 || offset >= entry.table_size) return nullptr;
@@ -190,14 +191,14 @@ const char* Terminfo_Entry_String(const Terminfo_Entry& entry, const char* name)
 }
 
 int Terminfo_Entry_Number(const Terminfo_Entry& entry, const char* name) {
-    const Capability_Place* place = Place_Of(name, NUMBER);
+    const Capability_Place* place = Place_Of(entry, name, NUMBER);
     if (!place || place->index >= entry.number_count) return -1;
     std::int32_t value = Number_At(entry, place->index);
     return value < 0 ? -1 : value;
 }
 
 bool Terminfo_Entry_Flag(const Terminfo_Entry& entry, const char* name) {
-    const Capability_Place* place = Place_Of(name, FLAG);
+    const Capability_Place* place = Place_Of(entry, name, FLAG);
     if (!place || place->index >= entry.bool_count) return false;
     return entry.bytes[entry.bools_at + place->index] == 1;
 }

@@ -141,6 +141,8 @@ protected:
             }
             if (a != b) found += kind + " " + name + ": libtinfo " + a + ", ours " + b + "\n";
         }
+        // Every name the device reads is one the reader knows.
+        if (entry.asked_unknown) found += kind + ": a capability unknown to the reader was asked for\n";
         // Parameters are filled in by libtinfo with no description loaded.
         std::string filled[2];
         for (int colour : {1, 12}) {
@@ -179,6 +181,21 @@ TEST_F(Terminfo_File_Test, EveryInstalledEntryReadsAsLibtinfoReadsIt) {
     }
     EXPECT_EQ(differences, "");
     EXPECT_GT(wide, 0) << "no entry of the 32-bit number format was compared";
+}
+
+TEST_F(Terminfo_File_Test, ANameTheReaderDoesNotKnowHasTheEntryTakenThroughLibtinfo) {
+    Terminfo_Entry entry;
+    ASSERT_TRUE(Terminfo_Read_Entry("xterm-256color", &entry));
+    EXPECT_NE(Terminfo_Entry_String(entry, "cup"), nullptr);
+    EXPECT_FALSE(entry.asked_unknown);
+    // mc5p (printing a count of bytes) is a standard capability the device
+    // does not read; RGB an extended one.
+    EXPECT_EQ(Terminfo_Entry_String(entry, "mc5p"), nullptr);
+    EXPECT_TRUE(entry.asked_unknown);
+    Terminfo_Entry other;
+    ASSERT_TRUE(Terminfo_Read_Entry("xterm-direct", &other));
+    EXPECT_FALSE(Terminfo_Entry_Flag(other, "RGB"));
+    EXPECT_TRUE(other.asked_unknown);
 }
 
 // A copy of an installed entry under a name of the test's own, in a
