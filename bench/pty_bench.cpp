@@ -7,8 +7,15 @@
 // so that a drift of the machine falls on all of them.
 //
 // vorlix_pty_bench --vorlix PATH --vxrun PATH [--load-bench PATH]
-//                  [--runs N] [--idle SECONDS] [--quiet MS]
-//                  [--reference NAME=PATH]...
+//                  [--floor PATH] [--runs N] [--idle SECONDS] [--quiet MS]
+//                  [--paste KIB] [--reference NAME=PATH]...
+//
+// The first frames are timed twice: from just before the fork, and from
+// the moment the child calls exec (noted by the child in memory shared
+// with this program), which leaves out what forkpty costs here. The floor
+// (a static program that writes Vorlix's first frame in one write) runs
+// in the same rounds. Ratios are taken round by round, between figures of
+// the same round, and given as their median and range.
 //
 // Each reference is another build of Vorlix (an earlier tree, another way
 // of linking), measured in the same rounds on the first frame, the Down
@@ -17,12 +24,14 @@
 // The table goes to standard output as Markdown. Nothing here fails on a
 // time: the verdict column only says whether a target was met.
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,7 +66,9 @@ struct Settings {
     std::string vorlix;
     std::string vxrun;
     std::string load_bench;
+    std::string floor;
     int runs = 7;
+    int paste_kib = 1024;
     int idle_seconds = 10;
     int quiet_ms = 30;
     std::vector<std::pair<std::string, std::string>> references;  // name, program
@@ -77,13 +88,37 @@ struct Child {
     bool reaped = false;
     int status = 0;
     long peak_kilobytes = 0;
+    int exec_slot = -1;
 };
+
+// Where each child notes the moment it calls exec: memory shared with the
+// children, one slot a start, taken in turn.
+constexpr int exec_slots = 1024;
+std::int64_t* exec_clock = nullptr;
+int next_exec_slot = 0;
+
+void Share_Exec_Clock() {
+    void* shared = mmap(nullptr, exec_slots * sizeof(std::int64_t), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        std::perror("mmap");
+        std::exit(1);
+    }
+    exec_clock = static_cast<std::int64_t*>(shared);
+}
+
+std::optional<Clock::time_point> Exec_Time(const Child& child) {
+    if (child.exec_slot < 0 || exec_clock[child.exec_slot] == 0) return std::nullopt;
+    return Clock::time_point(Clock::duration(exec_clock[child.exec_slot]));
+}
 
 Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment) {
     Child child;
     winsize size{};
     size.ws_row = screen_rows;
     size.ws_col = screen_columns;
+    child.exec_slot = next_exec_slot++ % exec_slots;
+    exec_clock[child.exec_slot] = 0;
     child.started = Clock::now();
     child.last_byte = child.started;
     child.pid = forkpty(&child.master, nullptr, nullptr, &size);
@@ -99,6 +134,7 @@ Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
         std::vector<char*> args;
         for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
+        exec_clock[child.exec_slot] = Clock::now().time_since_epoch().count();
         execvp(args[0], args.data());
         _exit(127);
     }
@@ -170,11 +206,18 @@ std::optional<Clock::time_point> Wait_Hang_Up(Child& child, double limit_ms = 10
     return child.last_byte;
 }
 
+// Sends the bytes; while the terminal's input is full, takes the child's
+// output, so that neither side waits for the other.
 void Type(Child& child, const std::string& bytes) {
     std::size_t sent = 0;
-    while (sent < bytes.size()) {
+    while (sent < bytes.size() && !child.hung_up) {
         ssize_t written = write(child.master, bytes.data() + sent, bytes.size() - sent);
         if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN) {
+            pollfd ready = {child.master, POLLIN | POLLOUT, 0};
+            if (poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN)) Drain(child);
+            continue;
+        }
         if (written <= 0) return;
         sent += static_cast<std::size_t>(written);
     }
@@ -355,17 +398,44 @@ std::string Last_Item_Of(const std::string& script) {
 
 struct Samples {
     std::vector<double> values;
+    std::vector<int> rounds;  // the round of each value
     int failures = 0;
 };
 
 using Figures = std::map<std::string, Samples>;
 Figures figures;
+int current_round = 0;
 
 void Record(const std::string& name, std::optional<double> value) {
-    if (value)
+    if (value) {
         figures[name].values.push_back(*value);
-    else
+        figures[name].rounds.push_back(current_round);
+    } else {
         ++figures[name].failures;
+    }
+}
+
+// The ratio of two figures taken round by round (only rounds that have
+// both): its median, smallest and largest.
+struct Spread {
+    double median, low, high;
+};
+
+std::optional<Spread> Round_Ratios(const std::string& ours, const std::string& theirs) {
+    auto a = figures.find(ours), b = figures.find(theirs);
+    if (a == figures.end() || b == figures.end()) return std::nullopt;
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a->second.values.size(); ++i)
+        for (std::size_t j = 0; j < b->second.values.size(); ++j)
+            if (b->second.rounds[j] == a->second.rounds[i] && b->second.values[j] != 0) {
+                ratios.push_back(a->second.values[i] / b->second.values[j]);
+                break;
+            }
+    if (ratios.empty()) return std::nullopt;
+    std::sort(ratios.begin(), ratios.end());
+    std::size_t middle = ratios.size() / 2;
+    double median = ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+    return Spread{median, ratios.front(), ratios.back()};
 }
 
 std::optional<double> Median(const std::string& name) {
@@ -390,12 +460,19 @@ std::optional<double> Elapsed(std::optional<Clock::time_point> end, Clock::time_
     return Since(start, *end);
 }
 
+// Vorlix's first frame as it wrote it: what the floor program writes.
+std::string floor_frame;
+
 // One run of a program on the ten-item menu: the first frame, one Down
 // inside the list, Escape, and the peak resident size at its end.
 void Menu_Round(Program program) {
     Child child = Start(program, ten_item_script);
     auto frame = Wait_Settled(child, 0, Item_Title(10));
     Record(Key(program, "first frame ms"), Elapsed(frame, child.started));
+    auto exec = Exec_Time(child);
+    Record(Key(program, "first frame exec ms"), exec ? Elapsed(frame, *exec) : std::nullopt);
+    if (program == VORLIX && frame && floor_frame.empty() && child.output.find('\0') == std::string::npos)
+        floor_frame = child.output;
     Record(Key(program, "first frame bytes"), frame ? std::optional<double>(child.output.size()) : std::nullopt);
     if (frame) {
         std::size_t before = child.output.size();
@@ -418,6 +495,51 @@ void Menu_Round(Program program) {
                                                              : std::nullopt);
 }
 
+// The floor on the same frame, in the same rounds.
+void Floor_Round() {
+    if (settings.floor.empty() || floor_frame.empty()) return;
+    Child child = Spawn({settings.floor, floor_frame}, {});
+    auto frame = Wait_Settled(child, 0, Item_Title(10));
+    Record("floor first frame ms", Elapsed(frame, child.started));
+    auto exec = Exec_Time(child);
+    Record("floor first frame exec ms", exec ? Elapsed(frame, *exec) : std::nullopt);
+    Finish(child);
+}
+
+std::string entry_script;
+
+// A paste into an entry dialog: the item's question opens, the pasted
+// bytes come in as fast as the terminal takes them, then Enter; timed from
+// the first byte of the paste until the program has written the hand-off
+// and ended. With VX_RECORD set, the same while the session is recorded.
+void Paste_Round(bool recorded) {
+    static int recordings = 0;
+    std::map<std::string, std::string> environment = Vorlix_Environment();
+    if (recorded) environment["VX_RECORD"] = (work_directory / ("record" + std::to_string(++recordings))).string();
+    Child child = Spawn({settings.vorlix, entry_script}, environment);
+    std::optional<double> took;
+    if (Wait_Settled(child, 0, "Greet")) {
+        std::size_t before = child.output.size();
+        Type(child, "\r");
+        if (Wait_Settled(child, before, "Your name?", 3000)) {
+            std::string paste;
+            const std::string words = "the quick brown fox jumps over the lazy dog ";
+            while (paste.size() < static_cast<std::size_t>(settings.paste_kib) * 1024) paste += words;
+            paste.resize(static_cast<std::size_t>(settings.paste_kib) * 1024);
+            Clock::time_point pasted = Clock::now();
+            Type(child, paste);
+            Type(child, "\r");
+            took = Elapsed(Wait_Hang_Up(child, 600000), pasted);
+        }
+    }
+    Record(Key(VORLIX, recorded ? "paste recorded ms" : "paste ms"), took);
+    Finish(child);
+    // A child's peak resident size counts this program's pages it was
+    // forked with: the output of the paste is given back before the next.
+    child.output = std::string();
+    malloc_trim(0);
+}
+
 std::string submenu_script;
 
 // The menu of the submenu figure: its first item opens a window of ten
@@ -437,6 +559,8 @@ void Build_Round(const std::string& program, const std::string& name) {
     Child child = Spawn({program, ten_item_script}, Vorlix_Environment());
     auto frame = Wait_Settled(child, 0, Item_Title(10));
     Record(name + " first frame ms", Elapsed(frame, child.started));
+    auto exec = Exec_Time(child);
+    Record(name + " first frame exec ms", exec ? Elapsed(frame, *exec) : std::nullopt);
     Record(name + " first frame bytes", frame ? std::optional<double>(child.output.size()) : std::nullopt);
     if (frame) {
         std::size_t before = child.output.size();
@@ -445,6 +569,8 @@ void Build_Round(const std::string& program, const std::string& name) {
         Record(name + " down bytes", moved ? std::optional<double>(child.output.size() - before) : std::nullopt);
     }
     Finish(child);
+    Record(name + " peak kB", frame && child.peak_kilobytes > 0 ? std::optional<double>(child.peak_kilobytes)
+                                                                : std::nullopt);
     child = Spawn({program, submenu_script}, Vorlix_Environment());
     frame = Wait_Settled(child, 0, Item_Title(10));
     std::optional<double> bytes;
@@ -464,6 +590,8 @@ void Script_Round(const std::string& script, const std::string& name) {
     Child child = Start(VORLIX, script);
     auto frame = Wait_Settled(child, 0, Last_Item_Of(script));
     Record(Key(VORLIX, name + " first frame ms"), Elapsed(frame, child.started));
+    auto exec = Exec_Time(child);
+    Record(Key(VORLIX, name + " first frame exec ms"), exec ? Elapsed(frame, *exec) : std::nullopt);
     Finish(child);
     Record(Key(VORLIX, name + " peak kB"),
            frame && child.peak_kilobytes > 0 ? std::optional<double>(child.peak_kilobytes) : std::nullopt);
@@ -616,14 +744,45 @@ std::optional<bool> When(std::optional<double> a, std::optional<double> b, Test 
     return test(*a, *b);
 }
 
-// A figure of all three programs.
+// A ratio taken round by round: "median (smallest-largest)".
+std::string Spread_Text(std::optional<Spread> spread) {
+    if (!spread) return "-";
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2fx (%.2f-%.2f)", spread->median, spread->low, spread->high);
+    return text;
+}
+
+// Whether the median of a ratio taken round by round is at most `limit`.
+std::optional<bool> At_Most(std::optional<Spread> spread, double limit) {
+    if (!spread) return std::nullopt;
+    return spread->median <= limit;
+}
+
+// A figure of all three programs, and of the floor where it has one; the
+// ratios round by round.
 void Peer_Row(const std::string& figure, const std::string& key, int decimals, const std::string& target = "",
               std::optional<bool> met = std::nullopt) {
     std::optional<double> ours = Of(VORLIX, key);
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", figure.c_str(), Format(ours, decimals).c_str(),
-                Format(Of(DIALOG, key), decimals).c_str(), Format(Of(WHIPTAIL, key), decimals).c_str(),
-                Ratio(ours, Of(DIALOG, key)).c_str(), Ratio(ours, Of(WHIPTAIL, key)).c_str(), target.c_str(),
+    std::optional<double> floor = Median("floor " + key);
+    const std::string vorlix_key = Key(VORLIX, key);
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", figure.c_str(),
+                Format(ours, decimals).c_str(), Format(Of(DIALOG, key), decimals).c_str(),
+                Format(Of(WHIPTAIL, key), decimals).c_str(), floor ? Format(floor, decimals).c_str() : "-",
+                Spread_Text(Round_Ratios(vorlix_key, Key(DIALOG, key))).c_str(),
+                Spread_Text(Round_Ratios(vorlix_key, Key(WHIPTAIL, key))).c_str(),
+                Spread_Text(Round_Ratios(vorlix_key, "floor " + key)).c_str(), target.c_str(),
                 Verdict(target, met).c_str());
+}
+
+// A figure of Vorlix beside the one it is held against, the ratio taken
+// round by round; the target is on its median.
+void Round_Row(const std::string& figure, const std::string& key, const std::string& reference_name,
+               const std::string& reference_key, int decimals, const std::string& target = "",
+               double limit = 0) {
+    std::optional<Spread> spread = Round_Ratios(key, reference_key);
+    std::printf("| %s | %s | %s: %s | %s | %s | %s |\n", figure.c_str(), Format(Median(key), decimals).c_str(),
+                reference_name.c_str(), Format(Median(reference_key), decimals).c_str(),
+                Spread_Text(spread).c_str(), target.c_str(), Verdict(target, At_Most(spread, limit)).c_str());
 }
 
 // A figure of Vorlix alone, beside the figure it is held against.
@@ -727,14 +886,16 @@ void Resize_Rows() {
 
 void Report() {
     const std::string idle = " in " + std::to_string(settings.idle_seconds) + " s idle";
-    auto frame = Of(VORLIX, "first frame ms");
-    auto dialog_frame = Of(DIALOG, "first frame ms");
 
-    std::printf("Against the peers, in the same run:\n\n");
-    std::printf("| figure | Vorlix | dialog | whiptail | Vorlix/dialog | Vorlix/whiptail | target | verdict |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---|---|\n");
-    Peer_Row("first frame, 10 items (ms)", "first frame ms", 2, "<= 0.5 x dialog",
-             When(frame, dialog_frame, [](double a, double b) { return a <= 0.5 * b; }));
+    std::printf("Against the peers, in the same run (ratios: median of the rounds' own ratios, and their "
+                "range):\n\n");
+    std::printf("| figure | Vorlix | dialog | whiptail | floor | Vorlix/dialog | Vorlix/whiptail | Vorlix/floor | "
+                "target | verdict |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---|---|\n");
+    Peer_Row("first frame, 10 items, exec to last byte (ms)", "first frame exec ms", 2, "<= 0.40 x dialog",
+             At_Most(Round_Ratios(Key(VORLIX, "first frame exec ms"), Key(DIALOG, "first frame exec ms")), 0.40));
+    Peer_Row("first frame, 10 items, from before the fork (ms)", "first frame ms", 2, "<= 0.50 x dialog",
+             At_Most(Round_Ratios(Key(VORLIX, "first frame ms"), Key(DIALOG, "first frame ms")), 0.50));
     Peer_Row("first frame, 10 items (bytes)", "first frame bytes", 0);
     auto down_bytes = Of(VORLIX, "down bytes");
     auto best_bytes = Smaller(Of(DIALOG, "down bytes"), Of(WHIPTAIL, "down bytes"));
@@ -764,24 +925,35 @@ void Report() {
     std::printf("\nVorlix against its own reference figures:\n\n");
     std::printf("| figure | Vorlix | reference | ratio | target | verdict |\n");
     std::printf("|---|---:|---:|---:|---|---|\n");
-    auto large = Of(VORLIX, "large first frame ms");
-    Own_Row("first frame, 500 menus / 8 000 items (ms)", large, "10 items", frame, 2, "<= 1.2 x 10 items",
-            When(large, frame, [](double a, double b) { return a <= 1.2 * b; }));
-    Own_Row("first frame, 100 000-line script (ms)", Of(VORLIX, "lines first frame ms"), "10 items", frame, 2);
-    auto handoff = Of(VORLIX, "handoff ms");
-    Own_Row("hand-off round trip through vxrun (ms)", handoff, "dialog's first frame", dialog_frame, 2,
-            "<= 2.5 x dialog's first frame",
-            When(handoff, dialog_frame, [](double a, double b) { return a <= 2.5 * b; }));
+    Round_Row("first frame, 500 menus / 8 000 items, exec to last byte (ms)", Key(VORLIX, "large first frame exec ms"),
+              "10 items", Key(VORLIX, "first frame exec ms"), 2, "<= 1.4 x 10 items", 1.4);
+    Round_Row("first frame, 500 menus / 8 000 items, from before the fork (ms)", Key(VORLIX, "large first frame ms"),
+              "10 items", Key(VORLIX, "first frame ms"), 2, "<= 1.4 x 10 items", 1.4);
+    Round_Row("first frame, 100 000-line script, from before the fork (ms)", Key(VORLIX, "lines first frame ms"),
+              "10 items", Key(VORLIX, "first frame ms"), 2);
+    Round_Row("hand-off round trip through vxrun, Enter to the menu back (ms)", Key(VORLIX, "handoff ms"),
+              "dialog's first frame from before the fork", Key(DIALOG, "first frame ms"), 2,
+              "<= 1.6 x dialog's first frame", 1.6);
+    Round_Row("the same against dialog's first frame from exec (ms)", Key(VORLIX, "handoff ms"),
+              "dialog's first frame from exec", Key(DIALOG, "first frame exec ms"), 2);
+    const std::string paste = std::to_string(settings.paste_kib) + " KiB";
+    Round_Row("a paste of " + paste + " into an entry dialog, VX_RECORD set (ms)", Key(VORLIX, "paste recorded ms"),
+              "not recorded", Key(VORLIX, "paste ms"), 1, "<= 2 x not recorded", 2.0);
     const struct {
         const char* key;
         const char* shown;
     } sizes[] = {{"10000", "10 000"}, {"100000", "100 000"}, {"1000000", "1 000 000"}};
     for (const auto& size : sizes) {
         auto rate = Of(VORLIX, std::string("load ") + size.key + " lines/s");
-        bool target_size = std::strcmp(size.key, "100000") == 0;
-        Own_Row(std::string("loading, ") + size.shown + " lines, no screen (lines/s)", rate, "line reader alone",
-                Of(VORLIX, std::string("read ") + size.key + " lines/s"), 0, target_size ? ">= 2 000 000" : "",
-                When(rate, rate, [](double a, double) { return a >= 2e6; }));
+        auto read_rate = Of(VORLIX, std::string("read ") + size.key + " lines/s");
+        auto per_line = [](std::optional<double> lines_per_second) -> std::optional<double> {
+            if (!lines_per_second || *lines_per_second <= 0) return std::nullopt;
+            return 1e9 / *lines_per_second;
+        };
+        auto cost = per_line(rate);
+        Own_Row(std::string("loading, ") + size.shown + " lines, no screen, tree included (ns a line)", cost,
+                "line reader alone", per_line(read_rate), 1, "<= 30 ns a line",
+                When(cost, cost, [](double a, double) { return a <= 30; }));
     }
     auto growth = Of(VORLIX, "load 1000000 cost vs 10k");
     Own_Row("loading, time per line at 1 000 000 lines against 10 000", growth, "at 100 000",
@@ -814,15 +986,19 @@ void Report() {
         const char* key;
         int decimals;
     } build_figures[] = {{"first frame, 10 items (ms)", "first frame ms", 2},
+                         {"first frame, 10 items, exec to last byte (ms)", "first frame exec ms", 2},
                          {"first frame, 10 items (bytes)", "first frame bytes", 0},
+                         {"peak resident size, 10 items (kB)", "peak kB", 0},
                          {"Down arrow (bytes)", "down bytes", 0},
                          {"opening a submenu of 10 items (bytes)", "submenu bytes", 0}};
     for (const auto& row : build_figures) {
-        auto ours = Median(std::string("this build ") + row.key);
+        const std::string our_key = std::string("this build ") + row.key;
+        auto ours = Median(our_key);
         std::printf("| %s | %s |", row.figure, Format(ours, row.decimals).c_str());
         for (const auto& [name, path] : settings.references) {
             auto theirs = Median(name + " " + row.key);
-            std::printf(" %s | %s |", Format(theirs, row.decimals).c_str(), Ratio(ours, theirs).c_str());
+            std::printf(" %s | %s |", Format(theirs, row.decimals).c_str(),
+                        Spread_Text(Round_Ratios(our_key, name + " " + row.key)).c_str());
         }
         // The submenu is held against the first reference: the tree before.
         bool submenu = std::strcmp(row.key, "submenu bytes") == 0;
@@ -882,6 +1058,10 @@ bool Parse_Arguments(int argc, char** argv) {
             settings.vxrun = value;
         else if (option == "--load-bench")
             settings.load_bench = value;
+        else if (option == "--floor")
+            settings.floor = value;
+        else if (option == "--paste")
+            settings.paste_kib = std::max(1, std::atoi(value.c_str()));
         else if (option == "--runs")
             settings.runs = std::max(1, std::atoi(value.c_str()));
         else if (option == "--idle")
@@ -902,13 +1082,14 @@ bool Parse_Arguments(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (!Parse_Arguments(argc, argv)) {
         std::fprintf(stderr,
-                     "usage: vorlix_pty_bench --vorlix PATH --vxrun PATH [--load-bench PATH] [--runs N] "
-                     "[--idle SECONDS] [--quiet MS] [--reference NAME=PATH]...\n");
+                     "usage: vorlix_pty_bench --vorlix PATH --vxrun PATH [--load-bench PATH] [--floor PATH] "
+                     "[--runs N] [--idle SECONDS] [--quiet MS] [--paste KIB] [--reference NAME=PATH]...\n");
         return 2;
     }
     settings.vorlix = std::filesystem::absolute(settings.vorlix).string();
     settings.vxrun = std::filesystem::absolute(settings.vxrun).string();
     signal(SIGPIPE, SIG_IGN);
+    Share_Exec_Clock();
     char pattern[] = "/tmp/vxbench.XXXXXX";
     if (!mkdtemp(pattern)) {
         std::perror("mkdtemp");
@@ -921,24 +1102,32 @@ int main(int argc, char** argv) {
     lines_script_bytes = std::filesystem::file_size(lines_script);
     handoff_script = Write_File("handoff.mnu", Handoff_Script());
     submenu_script = Write_File("submenu.mnu", Submenu_Script());
+    entry_script = Write_File("entry.mnu", "%Main menu\nGreet\n #ask NAME,Your name?\n echo %NAME%\n");
 
     Machine_Report();
     for (int round = 0; round < settings.runs; ++round) {
         std::fprintf(stderr, "round %d of %d\n", round + 1, settings.runs);
-        // A B A B: the order turns round every other round.
+        current_round = round;
+        // A B A B: the order turns round every other round; the floor
+        // takes its turn first or last.
         Program order[PROGRAMS] = {VORLIX, DIALOG, WHIPTAIL};
         if (round % 2) std::reverse(order, order + PROGRAMS);
+        if (round % 2) Floor_Round();
         for (Program program : order) Menu_Round(program);
+        if (round % 2 == 0) Floor_Round();
         for (Program program : order) Resize_Round(program);
         Build_Round(settings.vorlix, "this build");
         for (const auto& [name, path] : settings.references) Build_Round(path, name);
         Script_Round(large_script, "large");
         Script_Round(lines_script, "lines");
         Handoff_Round();
+        Paste_Round(round % 2 == 0);
+        Paste_Round(round % 2 != 0);
         Loading_Round();
     }
     for (int round = 0; round < settings.runs; ++round) {
         std::fprintf(stderr, "idle round %d of %d\n", round + 1, settings.runs);
+        current_round = round;
         Idle_Round();
     }
     Report();

@@ -506,7 +506,10 @@ bool Platform_Close(Dos_File* file) {
     Stop_Reading(file);
     bool good = true;
     if (file->writing()) {
-        good = !file->failed && std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
+        // No fsync: the rename alone makes the file appear whole, and the
+        // launcher reads it a moment later from its own directory; after a
+        // power loss there is no launcher left to read it.
+        good = !file->failed && std::fflush(file->stream) == 0;
         good = std::fclose(file->stream) == 0 && good;
         good = good && std::rename(file->temp_name.c_str(), file->name.c_str()) == 0;
         if (!good) unlink(file->temp_name.c_str());

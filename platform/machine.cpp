@@ -3,10 +3,8 @@
 // both devices. The device only shows the cells and feeds input. The DOS
 // files, the environment block and the network client stand beside it
 // (files.cpp, environment.cpp, network.cpp).
-#include <langinfo.h>
 
 #include <algorithm>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 
 #include "platform/codepage.h"
 #include "platform/device.h"
+#include "platform/host_locale.h"
 #include "platform/machine_state.h"
 #include "platform/platform.h"
 #include "platform/posix.h"
@@ -123,7 +122,9 @@ void Take_Resize() {
 
 // The device takes input; a size it reported on the way is taken then.
 void Poll_Device(bool wait) {
+    Record_Poll(true);
     device->poll(wait);
+    Record_Poll(false);
     Take_Resize();
 }
 
@@ -134,7 +135,7 @@ void Poll_Device(bool wait) {
 void Platform_Start(Code_Page page) {
     // Only the character set is taken from the locale: it says whether the
     // host's text is UTF-8.
-    machine_host_utf8 = std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    machine_host_utf8 = Host_Locale_Utf8();
     const char* replay = std::getenv("VX_REPLAY");
     bool replaying = replay && *replay;
     Machine_Start(page, replaying ? &replay_device : &terminal_device);
@@ -196,7 +197,7 @@ const Device headless_device = {Headless_Open,    Headless_Show,        Headless
 }  // namespace
 
 void Platform_Start_Without_Screen(Code_Page page) {
-    machine_host_utf8 = std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    machine_host_utf8 = Host_Locale_Utf8();
     Machine_Start(page, &headless_device);
 }
 

@@ -4,8 +4,10 @@
 // it on the way to the next input, so an answer the program asked for while
 // it took some inputs is put before the first of them: the lines from
 // there to the end are held in memory, and a change rewrites the file from
-// the changed line on in one write. The file never shrinks: a line that
-// becomes shorter (a masked key) leaves blank lines behind.
+// the changed line on. The file never shrinks: a line that becomes shorter
+// (a masked key) leaves blank lines behind. The inputs of one poll of the
+// device (as many as a paste brings in one read) go out in one write when
+// the poll ends, or once 64 KiB wait; every other line as it happens.
 #include "platform/record.h"
 
 #include <fcntl.h>
@@ -45,6 +47,7 @@ struct Held_Line {
     std::string text;     // without the line end
     bool typing = false;  // a "type" line that takes the next typed character
     bool press = false;   // a "mouse" line of one button pressed, which a release makes a "click"
+    std::size_t written = 0;  // the bytes it takes in the file, its line end included; 0 before its first write
 };
 
 // A key recorded since the program last found none waiting: where its
@@ -67,7 +70,7 @@ struct Disk_State {
 int record_fd = -1;
 std::uint64_t file_size = 0;
 std::vector<Held_Line> held;
-std::uint64_t held_offset = 0;  // where held[0] stands in the file
+std::uint64_t held_end = 0;  // where the last held line ends in the file
 // Inputs since the program last found none waiting; answers go in before
 // them, at answer_at.
 bool batch_open = false;
@@ -83,10 +86,12 @@ int recorded_diskettes = 0;
 
 // ---------------------------------------------------------------- the file
 
-void Stop_Recording() {
-    if (record_fd >= 0) close(record_fd);
-    record_fd = -1;
-}
+// The bytes not yet written while the device is polled, which belong at
+// pending_at.
+constexpr std::size_t pending_limit = std::size_t{64} << 10;
+bool polling = false;
+std::string pending;
+std::uint64_t pending_at = 0;
 
 bool Write_At(const std::string& bytes, std::uint64_t offset) {
     std::size_t done = 0;
@@ -100,6 +105,32 @@ bool Write_At(const std::string& bytes, std::uint64_t offset) {
     return true;
 }
 
+bool Flush_Pending() {
+    bool good = record_fd < 0 || pending.empty() || Write_At(pending, pending_at);
+    pending.clear();
+    return good;
+}
+
+// Every write runs on to the end of the file, so it replaces whatever of
+// the waiting bytes stands from its offset on.
+bool Write_Later(const std::string& bytes, std::uint64_t offset) {
+    if (!pending.empty() && offset >= pending_at && offset <= pending_at + pending.size()) {
+        pending.resize(static_cast<std::size_t>(offset - pending_at));
+        pending += bytes;
+    } else {
+        if (!Flush_Pending()) return false;
+        pending = bytes;
+        pending_at = offset;
+    }
+    return (polling && pending.size() < pending_limit) || Flush_Pending();
+}
+
+void Stop_Recording() {
+    Flush_Pending();
+    if (record_fd >= 0) close(record_fd);
+    record_fd = -1;
+}
+
 // The lines that can no longer change leave memory: those before the place
 // of the next answer, before a key that may still be masked, and before
 // the last line.
@@ -108,28 +139,35 @@ void Trim_Held() {
     if (batch_open) keep_from = std::min(keep_from, answer_at);
     if (!recent_keys.empty()) keep_from = std::min(keep_from, recent_keys.front().line);
     if (keep_from == 0) return;
-    for (std::size_t i = 0; i < keep_from; ++i) held_offset += held[i].text.size() + 1;
     held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(keep_from));
     if (batch_open) answer_at -= keep_from;
     for (Recent_Key& key : recent_keys) key.line -= keep_from;
 }
 
-// Writes the held lines from one on, in one write.
-void Write_From(std::size_t first) {
+// Writes the held lines from one on, in one write; the first `kept` bytes
+// of that line stand in the file already and are not written again. Where
+// the line starts is counted back from the end, over the lines written
+// again: a line that grows at the end (typing) costs only its new bytes,
+// however long the batch before it.
+void Write_From(std::size_t first, std::size_t kept = 0) {
     if (record_fd < 0) return;
-    std::uint64_t at = held_offset;
-    for (std::size_t i = 0; i < first; ++i) at += held[i].text.size() + 1;
-    std::string bytes;
-    for (std::size_t i = first; i < held.size(); ++i) bytes += held[i].text + '\n';
+    std::uint64_t at = held_end;
+    for (std::size_t i = first; i < held.size(); ++i) at -= held[i].written;
+    at += kept;
+    std::string bytes(held[first].text, kept);
+    bytes += '\n';
+    for (std::size_t i = first + 1; i < held.size(); ++i) bytes += held[i].text + '\n';
     while (at + bytes.size() < file_size) {
         held.push_back({});
         bytes += '\n';
     }
-    if (!Write_At(bytes, at)) {
+    if (!Write_Later(bytes, at)) {
         Stop_Recording();
         return;
     }
-    file_size = std::max(file_size, at + bytes.size());
+    for (std::size_t i = first; i < held.size(); ++i) held[i].written = held[i].text.size() + 1;
+    held_end = at + bytes.size();
+    file_size = std::max(file_size, held_end);
     Trim_Held();
 }
 
@@ -347,7 +385,7 @@ void Record_Typed(const std::string& text, bool types) {
         held[line].text += text;
         Open_Batch(line);
         recent_keys.push_back({line, begin, text.size(), types});
-        Write_From(line);
+        Write_From(line, begin);
         return;
     }
     Held_Line line{"type " + text};
@@ -376,7 +414,9 @@ void Mask_Key(Recent_Key& key) {
 void Record_Start() {
     Stop_Recording();
     held.clear();
-    held_offset = file_size = 0;
+    held_end = file_size = 0;
+    pending.clear();
+    polling = false;
     batch_open = masking = false;
     recent_keys.clear();
     recorded_disks = {};
@@ -514,6 +554,11 @@ void Record_Idle() {
     batch_open = false;
     recent_keys.clear();
     Trim_Held();
+}
+
+void Record_Poll(bool begins) {
+    polling = begins;
+    if (!begins && !Flush_Pending()) Stop_Recording();
 }
 
 void Record_Masked_Entry(bool open, int waiting) {

@@ -2,7 +2,8 @@
 // a replay file (the format of platform/replay/) that reproduces it. Each
 // process writes a file of its own, FILE.1, FILE.2, ... (the next free
 // number): first the machine as the process found it, then each answer of
-// the machine and each input, every line as soon as it happens. Owned by
+// the machine and each input, every line as soon as it happens (the inputs
+// of one poll of the device when that poll ends). Owned by
 // platform/record.cpp; the machine (platform/machine.cpp) feeds it.
 #pragma once
 
@@ -34,6 +35,9 @@ void Record_Equipment(std::uint8_t equipment_byte);
 
 // The program found no input waiting: what comes next is a new batch.
 void Record_Idle();
+// The device is polled for input (true) and the poll is over (false): the
+// inputs it brings are written together at its end.
+void Record_Poll(bool begins);
 // A masked entry opens or closes. While it is open, keys that type a
 // character are recorded as X; on opening, so are the last `waiting` keys
 // recorded, which are still in the keyboard buffer.

@@ -246,6 +246,47 @@ TEST_F(Record_Test, AnAnswerStandsBeforeTheInputsTheProgramHadWhenItAsked) {
         << Recorded();
 }
 
+TEST_F(Record_Test, ATypeLineWrittenOnAsItGrowsTakesAnswersAndMasksBeforeIt) {
+    // One batch of keys taken one at a time, as a paste comes in: the
+    // "type" line is written on in place as it grows, an answer asked in
+    // the middle still goes before it, the keys waiting when an entry
+    // opens are masked in it (a two-byte character leaves a blank line),
+    // and a later answer goes before the batch again.
+    Fake_Disk(3, 1024000);
+    Fake_Key('a', 0x1E);
+    Record_Start();
+    std::uint16_t x, y, buttons;
+    std::uint64_t free_bytes = 0;
+    Platform_Mouse_State(&x, &y, &buttons);
+    ASSERT_TRUE(Platform_Key_Waiting());
+    EXPECT_EQ(Platform_Read_Key(), 'a');
+    for (char key : std::string("bcdefgh")) {
+        Machine_Push_Key(static_cast<std::uint8_t>(key), 0);
+        EXPECT_EQ(Platform_Read_Key(), key);
+    }
+    ASSERT_TRUE(Platform_Free_Space(3, &free_bytes));
+    Machine_Push_Key('i', 0x17);
+    EXPECT_EQ(Platform_Read_Key(), 'i');
+    Machine_Push_Key('j', 0x24);
+    Machine_Push_Key(0x82, 0);  // é
+    Platform_Masked_Entry(true);
+    while (Platform_Key_Buffered()) Platform_Read_Key();
+    Machine_Push_Key('k', 0x25);
+    Platform_Read_Key();
+    Platform_Masked_Entry(false);
+    Machine_Push_Key('l', 0x26);
+    Platform_Read_Key();
+    Fake_Disk(3, 2048000);
+    ASSERT_TRUE(Platform_Free_Space(3, &free_bytes));
+
+    std::string recording = Recorded();
+    std::size_t first_answer = recording.find("disk C");
+    ASSERT_NE(first_answer, std::string::npos) << recording;
+    EXPECT_EQ(recording.substr(first_answer),
+              "disk C 1024000\ndisk C 2048000\ntype abcdefghiXX\n\ntype Xl\n")
+        << recording;
+}
+
 TEST_F(Record_Test, AMaskedEntryLeavesOnlyXsAndTheKeysThatEndIt) {
     // The entry opens while keys typed ahead are still in the buffer; more
     // are typed into it, one taken back; then the entry closes.

@@ -6,7 +6,6 @@
 #include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +23,7 @@
 
 #include "platform/codepage.h"
 #include "platform/device.h"
+#include "platform/host_locale.h"
 #include "platform/posix.h"
 #include "platform/terminal/frame.h"
 #include "platform/terminal/keys.h"
@@ -271,8 +270,6 @@ const char* Load_Description() {
     }
     return term;
 }
-
-bool Locale_Is_Utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
 // Whether the terminal of a locale other than UTF-8 shows a glyph as
 // itself, one cell wide in one byte, and that byte.
@@ -584,7 +581,7 @@ void Wait_For_Input() {
 void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode) {
     // The character set is all the program takes from the locale; reading
     // the other categories would cost a part of every start.
-    std::setlocale(LC_CTYPE, "");
+    const bool utf8 = Host_Locale_Utf8();
     Open_Terminal();
     const char* term = Load_Description();
     termios_found = tcgetattr(tty_fd, &found_termios) == 0;
@@ -598,10 +595,9 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     colour_mode = Find_Colour_Mode(term);
     escape_wait_ms = Find_Escape_Wait();
     mouse_wanted = Mouse_Wanted();
-    const bool utf8 = Locale_Is_Utf8();
     Build_Glyphs(Machine_Code_Page(), utf8);
     Build_Pens();
-    Build_High_Bytes();
+    if (!utf8) Build_High_Bytes();
     std::size_t described = 0;
     for (const Described_Key_String& key : caps.keys)
         if (Describe_Key(key.key, key.bytes, &described_keys[described])) ++described;

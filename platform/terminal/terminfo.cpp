@@ -1,5 +1,7 @@
-// The terminal's description, through libtinfo alone: setupterm once,
-// then the strings, numbers and flags the output path needs.
+// The terminal's description: the compiled entry read by our own reader
+// (platform/terminal/terminfo_file.cpp), or through libtinfo's setupterm
+// where that reader does not take it; then the strings, numbers and flags
+// the output path needs. Parameters are always filled in by libtinfo.
 #include "platform/terminal/terminfo.h"
 
 // term.h defines a macro for every capability; only the functions are used.
@@ -9,12 +11,18 @@
 
 #include <cstring>
 
+#include "platform/terminal/terminfo_file.h"
+
 namespace {
+
+// The entry our own reader found, while its capabilities are taken; null
+// while they come from libtinfo.
+const Terminfo_Entry* own_entry = nullptr;
 
 // A string capability, without the padding ($<5>) that only hardware
 // terminals ever needed; empty where the terminal has none.
 std::string String_Capability(const char* name) {
-    const char* value = tigetstr(name);
+    const char* value = own_entry ? Terminfo_Entry_String(*own_entry, name) : tigetstr(name);
     if (!value || value == reinterpret_cast<char*>(-1)) return "";
     std::string text;
     for (const char* c = value; *c; ++c) {
@@ -30,11 +38,13 @@ std::string String_Capability(const char* name) {
 }
 
 int Number_Capability(const char* name) {
-    int value = tigetnum(name);
+    int value = own_entry ? Terminfo_Entry_Number(*own_entry, name) : tigetnum(name);
     return value < 0 ? 0 : value;
 }
 
-bool Flag_Capability(const char* name) { return tigetflag(name) > 0; }
+bool Flag_Capability(const char* name) {
+    return own_entry ? Terminfo_Entry_Flag(*own_entry, name) : tigetflag(name) > 0;
+}
 
 // A colour part of the name: the part a family keeps when a part before it
 // is dropped.
@@ -174,12 +184,24 @@ Terminfo_Result Terminfo_Load(const std::string& kind, int fd, Terminal_Caps* ca
     std::string kinds[most_kinds];
     const int count = Terminal_Kind_Fallbacks(kind, kinds, most_kinds);
     for (int i = 0; i < count; ++i) {
-        int error = 0;
-        if (setupterm(kinds[i].c_str(), fd, &error) != 0) continue;
+        Terminfo_Entry entry;
+        bool own = Terminfo_Read_Entry(kinds[i], &entry);
+        if (own) {
+            own_entry = &entry;
+            Read_Capabilities(caps);
+            own_entry = nullptr;
+            own = !entry.asked_unknown;
+        }
+        if (own) {
+            Terminfo_Screen_Size(entry, fd, &caps->lines, &caps->columns);
+        } else {
+            int error = 0;
+            if (setupterm(kinds[i].c_str(), fd, &error) != 0) continue;
+            Read_Capabilities(caps);
+            // The description is read; the copy libtinfo keeps is not needed.
+            del_curterm(cur_term);
+        }
         *loaded = kinds[i];
-        Read_Capabilities(caps);
-        // The description is read; the copy libtinfo keeps is not needed.
-        del_curterm(cur_term);
         return caps->cup.empty() ? TERMINFO_NO_CURSOR : TERMINFO_LOADED;
     }
     return TERMINFO_UNKNOWN;
