@@ -611,7 +611,8 @@ TEST_F(Launcher_Test, ProfilesAndTheSiteSettingsChooseTheMenuAndTheEdition) {
     Write_File(scratch.File("mine.mnu"), "");
     Write_File(scratch.File("given.mnu"), "");
     System_File("vxrun.conf", "# the site's defaults\n  VXMENU='" + scratch.File("site.mnu") +
-                                  "'\nVXEDITION=\"vorlix-de\"\r\nVXPAUSE=always\nPATH=/tmp\nnonsense\n");
+                                  "'\nVXEDITION=\"vorlix-de\"\r\nVXPAUSE=always\nPATH=/tmp\nnonsense\n"
+                                  "VXPAUSE VXLOG=x\n");
     const std::string show = "VORLIX= VXSTUB_SHOW='0 PATH VXMENU VXEDITION' ";
     const struct {
         std::string arguments, environment, profile;
@@ -635,6 +636,9 @@ TEST_F(Launcher_Test, ProfilesAndTheSiteSettingsChooseTheMenuAndTheEdition) {
         EXPECT_NE(first.find("script readable"), std::string::npos) << first;
         EXPECT_NE(errors.find("vxrun.conf: 5: not a setting of vxrun: PATH=/tmp\n"), std::string::npos) << errors;
         EXPECT_NE(errors.find("vxrun.conf: 6: not a setting of vxrun: nonsense\n"), std::string::npos) << errors;
+        // A name is a setting's name as a whole, never a command to run.
+        EXPECT_NE(errors.find("vxrun.conf: 7: not a setting of vxrun: VXPAUSE VXLOG=x\n"), std::string::npos)
+            << errors;
         // Defaults are the launcher's: the items and the program do not see
         // them, and VXPAUSE=always paused after the item that succeeded.
         EXPECT_EQ(first.find("PATH=/tmp"), std::string::npos) << first;

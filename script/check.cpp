@@ -1040,7 +1040,7 @@ void Check_References() {
             else if (!reference.at_load && defined->second)
                 Note(reference.where, reference.column, SEVERITY_WARNING, VX_CONDITION_ON_TYPED_VALUE,
                      "the condition compares " + shown +
-                         ", a value the user types: a typed \"=\" or \"!=\" changes the condition; offer a "
+                         ", a value the user types: it holds only for that text typed to the letter; offer a "
                          "choice list instead");
             continue;
         }

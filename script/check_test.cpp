@@ -119,9 +119,8 @@ const Case cases[] = {
      "menu.mnu:1:5: warning: the condition reads %ANSWER%, which only an item's \"#ask\" or \"#floppy\" "
      "defines: it "
      "does not exist while the script loads; indent the condition into the item [VX208]\n"
-     "menu.mnu:6:6: warning: the condition compares %ANSWER%, a value the user types: a typed \"=\" or "
-     "\"!=\" "
-     "changes the condition; offer a choice list instead [VX208]\n"},
+     "menu.mnu:6:6: warning: the condition compares %ANSWER%, a value the user types: it holds only for "
+     "that text typed to the letter; offer a choice list instead [VX208]\n"},
     {"line too long",
      "%Main\nRun\n echo "
      "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"

@@ -699,21 +699,26 @@ TEST(Terminal_Device, AResizeWhileTheProgramIsBusyEndsItsNextWaitAtOnce) {
         Platform_Read_Key();
         Report("busy");
         usleep(400 * 1000);  // working: the resize comes meanwhile
-        const auto waited = Clock::now();
-        bool resized = false;
+        bool resized = false, key_came = false;
         for (int poll = 0; poll < 3 && !resized; ++poll) {
-            Wait_Once();
+            key_came = Wait_Once();
             resized = Platform_Screen_Resized();
         }
-        const auto spent = std::chrono::duration_cast<milliseconds>(Clock::now() - waited).count();
-        Report("resized %d %s", resized ? 1 : 0, spent < 500 ? "at once" : "late");
+        Report("resized %d %s", resized ? 1 : 0, key_came ? "after a key" : "at once");
         Platform_Finish(0);
     });
     ASSERT_TRUE(terminal.Wait_For_Row(3, "Mono"));
     terminal.Type("b");
     ASSERT_TRUE(terminal.Wait_For_Report("busy"));
     terminal.Resize(90, 28);
-    EXPECT_EQ(terminal.Next_Report(), "resized 1 at once");
+    // A wait that began in spite of the resize lasts until the next key:
+    // the key sent when no report comes ends it, and the report says so.
+    std::string report = terminal.Next_Report();
+    if (report.empty()) {
+        terminal.Type("k");
+        report = terminal.Next_Report();
+    }
+    EXPECT_EQ(report, "resized 1 at once");
     EXPECT_EQ(terminal.Wait_For_Exit(), 0);
 }
 
