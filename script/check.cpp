@@ -12,7 +12,6 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +20,7 @@
 #include "exec/variables.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "script/conditionals.h"
 #include "script/loader.h"
 #include "script/reader.h"
 #include "script/tree.h"
@@ -31,7 +31,6 @@ bool check_all_branches = false;
 namespace {
 
 constexpr std::size_t kept_line_limit = line_room - 1;  // characters the loader keeps of a line
-constexpr std::size_t include_name_limit = 79;
 constexpr std::uint8_t value_limit = 255;
 constexpr int standard_columns = 80;
 constexpr int standard_rows = 25;

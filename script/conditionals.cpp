@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr std::size_t include_name_limit = 79;  // the name, without ".mnu"
-constexpr std::size_t include_name_room = 84;   // the name, ".mnu" and the NUL
+constexpr std::size_t include_name_room = include_name_limit + sizeof ".mnu";  // the name, ".mnu" and the NUL
 
 // The directive text through the variable substitution, and a pointer to
 // what follows its first word and the blanks after it.
