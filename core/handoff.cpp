@@ -37,7 +37,6 @@ constexpr std::uint8_t path_letter_offset = 64;
 constexpr char path_entry[] = "VXPATH=";
 constexpr char path_separator[] = " > ";
 
-
 // Skips the first line of the hand-off batch file up to the window path.
 void Skip_To_Window_Path(Dos_File* file) {
     for (;;) {

@@ -16,6 +16,8 @@ constexpr int exit_answered = 0;
 
 const char* const help_text =
     "usage: " VX_PROGRAM " SCRIPT [mono|color]\n"
+    "       " VX_PROGRAM " --check [--all-branches] [--format=json] [--no-warnings]\n"
+    "              FILE...\n"
     "       " VX_PROGRAM " --help | --version\n"
     "\n"
     "The menu program of Vorlix. It is started by the launcher, which gives\n"
@@ -23,6 +25,7 @@ const char* const help_text =
     "start a menu with \"vxrun SCRIPT\" (VXEDITION chooses the edition).\n"
     "\n"
     "  mono       a monochrome screen; color keeps the terminal's colours\n"
+    "  --check    lists every problem of the scripts, without a terminal\n"
     "  --help     this text\n"
     "  --version  the version\n"
     "\n"

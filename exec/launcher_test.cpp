@@ -244,7 +244,6 @@ TEST_F(Launcher_Test, EditionsByProgramOrShortName) {
     EXPECT_NE(errors.find("no menu program vorlix-fr found"), std::string::npos) << errors;
 }
 
-
 // Whatever an item's commands do, the menu comes back: the failure is
 // named by the script and the item, never by the launcher's own files,
 // and nothing of the launcher's state changes.

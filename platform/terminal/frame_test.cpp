@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 Terminal_Caps Caps_Of(const char* kind) {
