@@ -92,6 +92,25 @@ void Reopen_Recorded_Windows(Dos_File* file) {
     }
 }
 
+// The titles from the first window up to the item being run (the items
+// that opened each window), handed back after its own title as
+// VXPATH=Tools > Mail.
+void Hand_Back_Title_Path() {
+    if (win_index >= window_slots) return;
+    char path[sizeof path_entry + window_slots * (line_room + sizeof path_separator)];
+    std::size_t used = static_cast<std::size_t>(std::snprintf(path, sizeof path, "%s", path_entry));
+    const char* separator = "";
+    for (int index = 0; index <= win_index && used < sizeof path; ++index) {
+        const Item* chosen = Item_Chosen_Via(Win[index].chosen_via, Win[index].item);
+        if (!chosen || !chosen->title) continue;
+        int written = std::snprintf(path + used, sizeof path - used, "%s%s", separator, chosen->title);
+        if (written < 0) return;
+        used += static_cast<std::size_t>(written);
+        separator = path_separator;
+    }
+    Platform_Environment_Write_Back(path);
+}
+
 }  // namespace
 
 void Set_Up_Enviroment() {
@@ -136,22 +155,6 @@ void Hand_Back_Item_Title() {
     std::snprintf(entry, sizeof entry, "%s%s", item_entry, item->title);
     Platform_Environment_Write_Back(entry);
     Hand_Back_Title_Path();
-}
-
-void Hand_Back_Title_Path() {
-    if (win_index >= window_slots) return;
-    char path[sizeof path_entry + window_slots * (line_room + sizeof path_separator)];
-    std::size_t used = static_cast<std::size_t>(std::snprintf(path, sizeof path, "%s", path_entry));
-    const char* separator = "";
-    for (int index = 0; index <= win_index && used < sizeof path; ++index) {
-        const Item* chosen = Item_Chosen_Via(Win[index].chosen_via, Win[index].item);
-        if (!chosen || !chosen->title) continue;
-        int written = std::snprintf(path + used, sizeof path - used, "%s%s", separator, chosen->title);
-        if (written < 0) return;
-        used += static_cast<std::size_t>(written);
-        separator = path_separator;
-    }
-    Platform_Environment_Write_Back(path);
 }
 
 void Write_First_Line(Dos_File* file) {

@@ -17,12 +17,9 @@ void Set_Up_Enviroment();
 void Restore_Windows();
 
 // Hands the title of the item being run back to the launcher, after the
-// entries already handed back (as VXITEM=title).
+// entries already handed back (as VXITEM=title), and after it the titles
+// that led to the item, from the first window up (VXPATH=Tools > Mail).
 void Hand_Back_Item_Title();
-// The titles from the first window up to the item being run (the items
-// that opened each window), handed back after it as
-// VXPATH=Tools > Mail.
-void Hand_Back_Title_Path();
 
 // env_start back to null (tests).
 void Reset_Handoff();
