@@ -28,12 +28,15 @@
 #include "screen/windows.h"
 #include "script/tree.h"
 
-// A directory of the test's own, removed with its files at the end.
+// A directory of the test's own, removed with its files at the end; in
+// /tmp when TMPDIR is too long for the paths of at most 79 characters
+// that the program takes.
 class Scratch_Directory {
 public:
     Scratch_Directory() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/vxtest.XXXXXX";
+        if (pattern.size() > longest_pattern) pattern = "/tmp/vxtest.XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back(0);
         if (mkdtemp(name.data())) path = name.data();
@@ -46,6 +49,10 @@ public:
     std::string path;
 
 private:
+    // The longest pattern taken from TMPDIR: the tests' paths beneath it
+    // stay within the 79 characters.
+    static constexpr std::size_t longest_pattern = 40;
+
     static void Remove_Tree(const std::string& directory) {
         if (directory.empty()) return;
         if (DIR* listing = opendir(directory.c_str())) {

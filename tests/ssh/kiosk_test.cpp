@@ -226,7 +226,7 @@ protected:
                   "PermitTunnel no\n"
                   "PermitUserEnvironment no\n"
                   "LoginGraceTime 20\n"
-                  "SetEnv TMPDIR=" + root + "/tmp LANG=C.UTF-8\n");
+                  "SetEnv TMPDIR=" + root + "/tmp VXSYSDIR=" + root + "/system LANG=C.UTF-8\n");
         pid_t child = fork();
         if (child == 0) {
             execl(sshd_program, sshd_program, "-D", "-f", (ssh + "/sshd_config").c_str(), "-E",
