@@ -40,7 +40,10 @@ protected:
         Write_File(stub, File_Bytes(Source_Root() + "/tests/launcher/stub_vorlix"));
         chmod(stub.c_str(), 0755);
         mkdir(scratch.File("tmp").c_str(), 0700);
-        std::string command = "cd '" + (directory.empty() ? scratch.path : directory) + "' && env VORLIX='" + stub + "' VXSTUB_PLAN='" +
+        // The edition and the audit setting of the environment the tests
+        // run in never reach the launcher.
+        std::string command = "cd '" + (directory.empty() ? scratch.path : directory) +
+                              "' && env -u VXEDITION -u VXLOG VORLIX='" + stub + "' VXSTUB_PLAN='" +
                               scratch.File("plan") + "' VXSTUB_LOG='" + scratch.File("log") + "' TMPDIR='" +
                               scratch.File("tmp") + "' " + Own_Homes() + environment + " " + shell + " '" + launcher + "' " +
                               arguments + " < /dev/null > out 2> errors";

@@ -134,7 +134,7 @@ void Terminal::Start_Program(const std::string& path, const std::vector<std::str
               "VX_CURSOR", "VXEDITION", "VXNET",       "VXENV",    "VORLIX",    "t",
               "T",         "COLUMNS",   "LINES",       "TMUX",     "STY",       "MAKELEVEL",
               "MAKEFLAGS", "MFLAGS",    "VX_RECORD",   "VX_MOUSE", "ESCDELAY",  "VXMENU",
-               "VXPAUSE",   "VXSYSDIR"})
+               "VXPAUSE",   "VXSYSDIR",  "VXLOG"})
             unsetenv(name);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
