@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix.h"
+
 namespace {
 
 constexpr std::uint16_t magic_16_bit = 0432;
@@ -107,10 +109,11 @@ bool Lay_Out(Terminfo_Entry* entry) {
 // The file's bytes, as many as libtinfo reads at the most; sized by the
 // file, so that no more memory is touched than it holds.
 bool Read_File(const std::string& path, std::string* bytes) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    // Only a regular file: a FIFO under TERMINFO would hold the start.
     struct stat info {};
-    if (fstat(fd, &info) != 0 || info.st_size <= 0) {
+    int fd = Posix_Open_Regular(path.c_str(), &info);
+    if (fd < 0) return false;
+    if (info.st_size <= 0) {
         close(fd);
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // term.h defines a macro for every capability; only the functions are used.
@@ -251,6 +252,25 @@ TEST_F(Terminfo_File_Test, TheDirectoriesAreSearchedInLibtinfosOrder) {
         setenv("TERMINFO_DIRS", dirs.c_str(), 1);
         EXPECT_EQ(Differences(name, names), "");
     }
+}
+
+// A FIFO in the place of an entry is passed over, never opened to wait:
+// the entry is read from the next place that holds a file.
+TEST_F(Terminfo_File_Test, AFifoInThePlaceOfAnEntryIsPassedOver) {
+    const fs::path terminfo = home / "terminfo";
+    const std::string name = "vxprobe";
+    fs::remove_all(terminfo);
+    fs::remove_all(home / ".terminfo");
+    fs::create_directories(terminfo / "v");
+    ASSERT_EQ(mkfifo((terminfo / "v" / name).c_str(), 0600), 0);
+    Place(home / ".terminfo", "vt100", name);
+    setenv("TERMINFO", terminfo.c_str(), 1);
+    unsetenv("TERMINFO_DIRS");
+    Terminfo_Entry entry;
+    ASSERT_TRUE(Terminfo_Read_Entry(name, &entry));
+    EXPECT_EQ(Terminfo_Entry_Number(entry, "colors"), -1) << "the vt100 of ~/.terminfo has no colours";
+    fs::remove_all(home / ".terminfo");
+    EXPECT_FALSE(Terminfo_Read_Entry(name, &entry));
 }
 
 }  // namespace
