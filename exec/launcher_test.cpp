@@ -370,6 +370,18 @@ TEST_F(Launcher_Test, TheProgramIsSafeFromInterrupts) {
     EXPECT_TRUE(Cleaned_Up());
 }
 
+// A hangup reaches the whole group again while the launcher cleans up (a
+// login shell passes its own on): the private directory is removed all the
+// same. The rm found first on PATH sends it.
+TEST_F(Launcher_Test, ASecondHangupDoesNotStopTheCleanUp) {
+    mkdir(scratch.File("hup").c_str(), 0700);
+    Write_File(scratch.File("hup/rm"), "#!/bin/sh\nkill -HUP 0\nexec /bin/rm \"$@\"\n");
+    chmod(scratch.File("hup/rm").c_str(), 0755);
+    shell = "setsid sh";
+    EXPECT_EQ(Launch({"1"}, "menu.mnu", "PATH='" + scratch.File("hup") + "':\"$PATH\""), 129);
+    EXPECT_TRUE(Cleaned_Up());
+}
+
 // A record cut short (the item's shell died while writing it) is ignored
 // whole, never applied in part; an unset lasts for every item after; a t
 // handed back outside the private directory is never run.

@@ -98,6 +98,9 @@ TEST_F(Session, FailuresPauseUntilEnter) {
         {" exit 5", "[Fail] ended with status 5."},
         {" for x in a b; do", "[Fail] ended with status 2."},
         {" nosuchmailer", "nosuchmailer: not found"},
+        // Not a failure of the item, but what it exported is lost: the
+        // message naming it stays until read.
+        {" export BIG=\"$(head -c 132000 /dev/zero | tr '\\0' x)\"", "vxrun: BIG is too long to carry over"},
     };
     for (const auto& failure : failures) {
         for (bool pause : {true, false}) {
