@@ -370,15 +370,17 @@ TEST_F(Launcher_Test, TheProgramIsSafeFromInterrupts) {
     EXPECT_TRUE(Cleaned_Up());
 }
 
-// A hangup reaches the whole group again while the launcher cleans up (a
-// login shell passes its own on): the private directory is removed all the
-// same. The rm found first on PATH sends it.
+// The program died of a hangup, and another reaches the whole group while
+// the launcher cleans up (a login shell passes its own on): the private
+// directory is removed all the same. The rm found first on PATH sends it
+// when it removes the directory of a session that ran.
 TEST_F(Launcher_Test, ASecondHangupDoesNotStopTheCleanUp) {
     mkdir(scratch.File("hup").c_str(), 0700);
-    Write_File(scratch.File("hup/rm"), "#!/bin/sh\nkill -HUP 0\nexec /bin/rm \"$@\"\n");
+    Write_File(scratch.File("hup/rm"), "#!/bin/sh\n[ -e \"$2/report\" ] && kill -HUP 0\nexec /bin/rm \"$@\"\n");
     chmod(scratch.File("hup/rm").c_str(), 0755);
     shell = "setsid sh";
-    EXPECT_EQ(Launch({"1"}, "menu.mnu", "PATH='" + scratch.File("hup") + "':\"$PATH\""), 129);
+    EXPECT_EQ(Launch({"129"}, "menu.mnu", "PATH='" + scratch.File("hup") + "':\"$PATH\""), 129);
+    EXPECT_FALSE(File_Exists(Private_Directory())) << Log();
     EXPECT_TRUE(Cleaned_Up());
 }
 
