@@ -350,6 +350,16 @@ TEST_F(Launcher_Test, HugeEnvironmentStillCarriesChanges) {
                      "BIG=" + std::string(129000, 'x') + " A=before VXSTUB_SHOW=A"),
               0);
     EXPECT_NE(Start_Log(2).find("A=changed\n"), std::string::npos) << Start_Log(2).substr(0, 300);
+
+    // The record then names every variable: one the environment holds
+    // already takes no more room for being named again, and an item that
+    // changes nothing loses nothing (a stack of 2 MiB: the environment has
+    // room for about 350 000 bytes, and holds 240 000).
+    shell = "sh -c 'ulimit -s 2048; v=$(printf %060000d 0); export V1=$v V2=$v V3=$v V4=$v; exec sh \"$0\" \"$@\"'";
+    Forget_Starts();
+    EXPECT_EQ(Launch({"0 true", "0 true", "1"}, "menu.mnu", "VXSTUB_SHOW=V4"), 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_NE(Start_Log(3).find("\nV4=000"), std::string::npos) << Start_Log(3).substr(0, 300);
 }
 
 // What an exec cannot take is left out of the next start and named: one
@@ -428,6 +438,20 @@ TEST_F(Launcher_Test, TheProgramIsSafeFromInterrupts) {
     Forget_Starts();
     EXPECT_EQ(Launch({"130", "131", "130", "1"}), 130);
     EXPECT_EQ(Starts(), 3);
+    EXPECT_TRUE(Cleaned_Up());
+}
+
+// The program died of a hangup, and another reaches the whole group while
+// the launcher cleans up (a login shell passes its own on): the private
+// directory is removed all the same. The rm found first on PATH sends it
+// when it removes the directory of a session that ran.
+TEST_F(Launcher_Test, ASecondHangupDoesNotStopTheCleanUp) {
+    mkdir(scratch.File("hup").c_str(), 0700);
+    Write_File(scratch.File("hup/rm"), "#!/bin/sh\n[ -e \"$2/report\" ] && kill -HUP 0\nexec /bin/rm \"$@\"\n");
+    chmod(scratch.File("hup/rm").c_str(), 0755);
+    shell = "setsid sh";
+    EXPECT_EQ(Launch({"129"}, "menu.mnu", "PATH='" + scratch.File("hup") + "':\"$PATH\""), 129);
+    EXPECT_FALSE(File_Exists(Private_Directory())) << Log();
     EXPECT_TRUE(Cleaned_Up());
 }
 

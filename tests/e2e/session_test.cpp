@@ -98,6 +98,9 @@ TEST_F(Session, FailuresPauseUntilEnter) {
         {" exit 5", "[Fail] ended with status 5."},
         {" for x in a b; do", "[Fail] ended with status 2."},
         {" nosuchmailer", "nosuchmailer: not found"},
+        // Not a failure of the item, but what it exported is lost: the
+        // message naming it stays until read.
+        {" export BIG=\"$(head -c 132000 /dev/zero | tr '\\0' x)\"", "vxrun: BIG is too long to carry over"},
     };
     for (const auto& failure : failures) {
         for (bool pause : {true, false}) {
@@ -288,6 +291,23 @@ TEST_F(Login, TheProfileChoosesTheMenuAndTheEdition) {
     Start_Login();
     ASSERT_TRUE(Shows("Profile menu"));
     EXPECT_TRUE(Shows("Deutsche Version"));
+}
+
+// A line of the site's settings that is not one is named, and the message
+// stays until Enter: the menu would cover it at once.
+TEST_F(Login, AWrongSiteSettingIsShownUntilEnter) {
+    environment["VXMENU"] = Write("%Main,10,5\nSite menu\n true\nLeave\n #exit\n", "other.mnu");
+    mkdir((dir.Path() + "/system").c_str(), 0700);
+    dir.Write("system/vxrun.conf", "VXPAUSE = always\n");
+    Start_Login();
+    ASSERT_TRUE(Shows("Press Enter to start the menu."));
+    // The message wraps where the directory is long: its rows read as one.
+    std::string shown = terminal->Screen_Text();
+    std::erase(shown, '\n');
+    EXPECT_NE(shown.find("vxrun.conf: 1: not a setting of vxrun: VXPAUSE = always"), std::string::npos) << shown;
+    EXPECT_FALSE(terminal->Wait_For("Site menu", std::chrono::milliseconds(300))) << "it waits";
+    terminal->Type(key::enter);
+    EXPECT_TRUE(Shows("Site menu"));
 }
 
 TEST_F(Login, WithoutAnyMenuTheMessageStaysUntilEnter) {
