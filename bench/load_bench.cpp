@@ -1,8 +1,11 @@
-// Loading speed of the menu script: scripts of 10 000, 100 000 and
+// Loading speed of the menu script: scripts of 1 000, 10 000, 100 000 and
 // 1 000 000 lines are generated and loaded with Parse on a machine without
 // a screen. The peer is the line reader alone on the same file, so the
 // ratio shows what building the tree costs over reading the text; the cost
-// per line against the smallest script shows that loading stays linear.
+// per line against the 10 000-line script shows that loading stays linear.
+// The last column counts the pages the first load of each script touched
+// for the first time, per 1 000 lines (later loads in the process reuse
+// them).
 //
 // Beside them, in the same run on the same processor: the line reader as
 // it was before files were read whole (one call to the file layer for every
@@ -12,6 +15,7 @@
 // start), against its loading: the check loads it as Parse does and reads
 // its text a second time for what loading drops.
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -198,6 +202,14 @@ double Time_Read_Lines(const std::string& name) {
     return Seconds_Since(start);
 }
 
+// The page faults of the process so far: each is a page of memory touched
+// for the first time.
+long Minor_Faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // Every figure of the run on the processor it started on.
 void Pin_To_One_Processor() {
     int processor = sched_getcpu();
@@ -221,32 +233,51 @@ int Run() {
     }
     std::filesystem::path directory = pattern_room;
 
-    std::printf("%10s %16s %16s %10s %14s %16s %12s %16s %10s %12s %6s\n", "lines", "Parse lines/s",
+    std::printf("%10s %16s %16s %10s %14s %16s %12s %16s %10s %12s %6s %10s\n", "lines", "Parse lines/s",
                 "Read_Line l/s", "ratio", "ns/line vs 10k", "old reader l/s", "new vs old", "Parse UTF-8 l/s",
-                "check s", "check/Parse", "found");
-    double first_cost = 0;
-    for (int lines : {10000, 100000, 1000000}) {
+                "check s", "check/Parse", "found", "pages/1k");
+    // Every size is measured before the table is printed: the cost per
+    // line is given against the 10 000-line script's.
+    struct Row {
+        int lines;
+        double parse, read, old_read, utf8_parse, check;
+        std::size_t found;
+        long pages;
+    };
+    std::vector<Row> rows;
+    double reference_cost = 0;
+    for (int lines : {1000, 10000, 100000, 1000000}) {
         std::string name = Generate(directory, lines, false);
         std::string utf8_name = Generate(directory, lines, true);
         if (name.empty() || utf8_name.empty()) {
             std::fprintf(stderr, "cannot write the script of %d lines\n", lines);
             return 1;
         }
-        // The best of a few runs.
-        int runs = 3;
-        double parse = 1e9, read = 1e9, old_read = 1e9, utf8_parse = 1e9, check = 1e9;
+        // The best of a few runs; more of them for the smallest script,
+        // which loads in a few tens of microseconds.
+        int runs = lines < 10000 ? 30 : 3;
+        Row row{lines, 1e9, 1e9, 1e9, 1e9, 1e9, 0, 0};
         for (int run = 0; run < runs; ++run) {
-            parse = std::min(parse, Time_Parse(name));
-            read = std::min(read, Time_Read_Lines(name));
-            old_read = std::min(old_read, Time_Old_Read_Lines(name));
-            utf8_parse = std::min(utf8_parse, Time_Parse(utf8_name));
-            check = std::min(check, Time_Check(name));
+            long faults_before = Minor_Faults();
+            row.parse = std::min(row.parse, Time_Parse(name));
+            long pages = Minor_Faults() - faults_before;
+            // Later runs may be given the pages the first one left.
+            if (run == 0) row.pages = pages;
+            row.read = std::min(row.read, Time_Read_Lines(name));
+            row.old_read = std::min(row.old_read, Time_Old_Read_Lines(name));
+            row.utf8_parse = std::min(row.utf8_parse, Time_Parse(utf8_name));
+            row.check = std::min(row.check, Time_Check(name));
         }
-        double cost = parse / lines * 1e9;
-        if (first_cost == 0) first_cost = cost;
-        std::printf("%10d %16.0f %16.0f %9.2fx %13.2fx %16.0f %11.2fx %16.0f %10.3f %11.2fx %6zu\n", lines,
-                    lines / parse, lines / read, parse / read, cost / first_cost, lines / old_read,
-                    old_read / read, lines / utf8_parse, check, check / parse, diagnostics_found);
+        row.found = diagnostics_found;
+        if (lines == 10000) reference_cost = row.parse / lines;
+        rows.push_back(row);
+    }
+    for (const Row& row : rows) {
+        double lines = row.lines;
+        std::printf("%10d %16.0f %16.0f %9.2fx %13.2fx %16.0f %11.2fx %16.0f %10.3f %11.2fx %6zu %10.1f\n", row.lines,
+                    lines / row.parse, lines / row.read, row.parse / row.read, row.parse / lines / reference_cost,
+                    lines / row.old_read, row.old_read / row.read, lines / row.utf8_parse, row.check,
+                    row.check / row.parse, row.found, static_cast<double>(row.pages) * 1000 / lines);
     }
     std::filesystem::remove_all(directory);
     return 0;

@@ -942,7 +942,7 @@ void Report() {
     const struct {
         const char* key;
         const char* shown;
-    } sizes[] = {{"10000", "10 000"}, {"100000", "100 000"}, {"1000000", "1 000 000"}};
+    } sizes[] = {{"1000", "1 000"}, {"10000", "10 000"}, {"100000", "100 000"}, {"1000000", "1 000 000"}};
     for (const auto& size : sizes) {
         auto rate = Of(VORLIX, std::string("load ") + size.key + " lines/s");
         auto read_rate = Of(VORLIX, std::string("read ") + size.key + " lines/s");

@@ -1,8 +1,10 @@
 // The stand-in PC: text video memory, the console, the BIOS keyboard
-// buffer, the mouse driver's state, the clock and the disks, the same for
-// both devices. The device only shows the cells and feeds input. The DOS
+// buffer, the mouse driver's state, the clock, the disks and memory mapped
+// whole, the same for both devices. The device only shows the cells and feeds input. The DOS
 // files, the environment block and the network client stand beside it
 // (files.cpp, environment.cpp, network.cpp).
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <csignal>
@@ -506,3 +508,12 @@ bool Machine_Item_Cell(std::uint8_t* column, std::uint8_t* row) {
 }
 
 const std::string& Machine_Error_Output() { return error_output; }
+
+void* Platform_Filled_Memory(std::size_t size) {
+    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+}
+
+void Platform_Release_Memory(void* memory, std::size_t size) {
+    if (memory) munmap(memory, size);
+}

@@ -200,6 +200,14 @@ std::uint64_t Platform_File_Identity(Dos_File* file);
 // its group (its mode as it was opened).
 bool Platform_Others_May_Read(Dos_File* file);
 
+// ---------------------------------------------------------------- memory
+
+// Memory that will be written whole: `size` bytes (a multiple of the page
+// size) whose pages the host maps in one call instead of one at a time as
+// each is first written. Null when the host gives none.
+void* Platform_Filled_Memory(std::size_t size);
+void Platform_Release_Memory(void* memory, std::size_t size);
+
 // ---------------------------------------------------------------- disks
 
 // Interrupt 21h function 36h: free space of a drive (0 the current drive,

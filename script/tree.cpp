@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/messages.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -108,25 +109,51 @@ Block_Header* blocks = nullptr;
 // as the process. They are carved in order from large chunks: a header and
 // the allocator's rounding for each would cost more than a short item line
 // takes. The chunks are on a list of their own, released with the blocks.
+// The first chunk of a load comes from the heap, where a small script
+// touches only the pages it fills; every later one is filled whole, so its
+// pages are mapped in one call (a page first touched costs more than the
+// records on it take to write). Mapped chunks released are kept for the
+// next load.
 struct alignas(16) Chunk_Header {
     Chunk_Header* next;
     std::size_t room;
+    bool mapped;
 };
 
-constexpr std::size_t chunk_room = 64 * 1024 - sizeof(Chunk_Header);
+constexpr std::size_t chunk_size = 64 * 1024;
+constexpr std::size_t chunk_room = chunk_size - sizeof(Chunk_Header);
 Chunk_Header* chunks = nullptr;
-std::size_t chunk_used = 0;  // of the newest chunk
+Chunk_Header* spare_chunks = nullptr;  // mapped, released, kept for reuse
+std::size_t chunk_used = 0;            // of the newest chunk
 
 std::byte* Chunk_Start(Chunk_Header* chunk) { return reinterpret_cast<std::byte*>(chunk + 1); }
+
+Chunk_Header* New_Chunk(std::size_t room) {
+    if (room == chunk_room && chunks) {
+        if (spare_chunks) {
+            Chunk_Header* chunk = spare_chunks;
+            spare_chunks = chunk->next;
+            return chunk;
+        }
+        if (void* memory = Platform_Filled_Memory(chunk_size)) {
+            auto* chunk = static_cast<Chunk_Header*>(memory);
+            chunk->room = room;
+            chunk->mapped = true;
+            return chunk;
+        }
+    }
+    auto* chunk = static_cast<Chunk_Header*>(std::malloc(sizeof(Chunk_Header) + room));
+    if (!chunk) Critical_Error(message_memory_allocation_error);
+    chunk->room = room;
+    chunk->mapped = false;
+    return chunk;
+}
 
 void* Carve(std::size_t size, std::size_t alignment) {
     std::size_t start = (chunk_used + alignment - 1) & ~(alignment - 1);
     if (!chunks || start + size > chunks->room) {
-        std::size_t room = size > chunk_room ? size : chunk_room;
-        auto* chunk = static_cast<Chunk_Header*>(std::malloc(sizeof(Chunk_Header) + room));
-        if (!chunk) Critical_Error(message_memory_allocation_error);
+        Chunk_Header* chunk = New_Chunk(size > chunk_room ? size : chunk_room);
         chunk->next = chunks;
-        chunk->room = room;
         chunks = chunk;
         start = 0;
     }
@@ -146,7 +173,12 @@ bool Carved(const void* record) {
 void Release_Chunks() {
     while (chunks) {
         Chunk_Header* next = chunks->next;
-        std::free(chunks);
+        if (chunks->mapped) {
+            chunks->next = spare_chunks;
+            spare_chunks = chunks;
+        } else {
+            std::free(chunks);
+        }
         chunks = next;
     }
     chunk_used = 0;

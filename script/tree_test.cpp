@@ -23,18 +23,9 @@ std::string Text_Of(int number) {
     return text;
 }
 
-TEST_F(Tree_Test, LargeScriptKeepsEveryTextAndAlignment) {
-    constexpr int menus = 40, items = 100;
-    std::string script;
-    for (int menu = 0; menu < menus; ++menu) {
-        script += "%M" + std::to_string(menu) + "\n";
-        for (int item = 0; item < items; ++item) {
-            int number = menu * items + item;
-            script += Text_Of(number) + "\n " + Text_Of(number + 1) + "\n";
-        }
-    }
-    ASSERT_EQ(Load(script), -1) << Report();
-
+// Every menu, item and line that the large script of the test below loads,
+// in order and aligned.
+void Expect_Large_Tree(int menus, int items) {
     int menu_number = 0;
     for (Menu* menu = first_menu; menu; menu = menu->next_menu, ++menu_number) {
         ASSERT_TRUE(Aligned(menu, alignof(Menu)));
@@ -51,6 +42,24 @@ TEST_F(Tree_Test, LargeScriptKeepsEveryTextAndAlignment) {
         EXPECT_EQ(item_number, items);
     }
     EXPECT_EQ(menu_number, menus);
+}
+
+TEST_F(Tree_Test, LargeScriptKeepsEveryTextAndAlignment) {
+    constexpr int menus = 40, items = 100;
+    std::string script;
+    for (int menu = 0; menu < menus; ++menu) {
+        script += "%M" + std::to_string(menu) + "\n";
+        for (int item = 0; item < items; ++item) {
+            int number = menu * items + item;
+            script += Text_Of(number) + "\n " + Text_Of(number + 1) + "\n";
+        }
+    }
+    // The second load is carved from the chunks the first one released.
+    for (int load = 0; load < 2; ++load) {
+        Reset_Tree();
+        ASSERT_EQ(Load(script), -1) << Report();
+        Expect_Large_Tree(menus, items);
+    }
 }
 
 TEST_F(Tree_Test, TemporaryRecordsAreFreedAndTreeRecordsStay) {
