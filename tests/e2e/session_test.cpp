@@ -139,6 +139,28 @@ TEST_F(Session, AnItemsLineSettingsAndModesEndWithIt) {
     EXPECT_TRUE(Terminal_Restored());
 }
 
+// An item that leaves the line raw and succeeds (no pause): the next item
+// finds the line as the session found it, and so does the end.
+TEST_F(Session, TheNextItemFindsTheLineAsTheSessionFoundIt) {
+    Write(With_Directory("%Main,10,5\n"
+                         "Before\n stty -g > DIR/before\n"
+                         "Raw\n stty raw -echo -isig\n"
+                         "After\n stty -g > DIR/after\n"
+                         "Leave\n #exit\n",
+                         dir.Path()));
+    Launch("menu.mnu");
+    for (int item = 1; item <= 3; ++item) {
+        SCOPED_TRACE(item);
+        terminal->Type(key::home);
+        Run_Item(item);
+        ASSERT_TRUE(Menu_Back(item));
+    }
+    ASSERT_FALSE(Read_File(dir.Path() + "/before").empty());
+    EXPECT_EQ(Read_File(dir.Path() + "/after"), Read_File(dir.Path() + "/before"));
+    Leave();
+    EXPECT_TRUE(Terminal_Restored());
+}
+
 // Ctrl-C and Ctrl-\ pressed again and again across the end of an item,
 // while the program starts again: the menu comes back all the same.
 TEST_F(Session, InterruptsAsAnItemEndsDoNotEndTheSession) {
