@@ -788,11 +788,13 @@ void Report() {
     Own_Row("hand-off round trip through vxrun (ms)", handoff, "dialog's first frame", dialog_frame, 2,
             "<= 1.6 x dialog's first frame",
             When(handoff_ratio, handoff_ratio, [](double a, double) { return a <= 1.6; }));
-    std::printf("| the same, per round against that round's dialog first frame (ratio) | %s | range: %s-%s | | "
-                "<= 1.6 | %s |\n",
-                Format(handoff_ratio, 2).c_str(), Format(Smallest(Key(VORLIX, "handoff vs dialog")), 2).c_str(),
-                Format(Largest(Key(VORLIX, "handoff vs dialog")), 2).c_str(),
-                Verdict("<= 1.6", When(handoff_ratio, handoff_ratio, [](double a, double) { return a <= 1.6; })).c_str());
+    std::printf(
+        "| the same, per round against that round's dialog first frame (ratio) | %s | range: %s-%s | | "
+        "<= 1.6 | %s |\n",
+        Format(handoff_ratio, 2).c_str(), Format(Smallest(Key(VORLIX, "handoff vs dialog")), 2).c_str(),
+        Format(Largest(Key(VORLIX, "handoff vs dialog")), 2).c_str(),
+        Verdict("<= 1.6", When(handoff_ratio, handoff_ratio, [](double a, double) { return a <= 1.6; }))
+            .c_str());
     const struct {
         const char* key;
         const char* shown;

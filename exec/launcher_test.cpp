@@ -468,7 +468,8 @@ TEST_F(Launcher_Test, ARecordOverALongerOneIsTakenUpToItsOwnEnd) {
               0);
     EXPECT_NE(Start_Log(2).find("pwd=" + scratch.File("sub") + " "), std::string::npos) << Start_Log(2);
     for (int start : {3, 4}) {
-        EXPECT_NE(Start_Log(start).find("pwd=" + scratch.File("other") + " "), std::string::npos) << Start_Log(start);
+        EXPECT_NE(Start_Log(start).find("pwd=" + scratch.File("other") + " "), std::string::npos)
+            << Start_Log(start);
         EXPECT_NE(Start_Log(start).find("A=short\nB=(unset)\n"), std::string::npos) << Start_Log(start);
     }
 }

@@ -421,7 +421,8 @@ void Take_Session_Line() {
     modes.c_oflag = static_cast<tcflag_t>(fields[1]);
     modes.c_cflag = static_cast<tcflag_t>(fields[2]);
     modes.c_lflag = static_cast<tcflag_t>(fields[3]);
-    for (int index = 0; index < NCCS; ++index) modes.c_cc[index] = static_cast<cc_t>(fields[flag_words + index]);
+    for (int index = 0; index < NCCS; ++index)
+        modes.c_cc[index] = static_cast<cc_t>(fields[flag_words + index]);
     found_termios = modes;
 }
 

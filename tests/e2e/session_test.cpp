@@ -142,12 +142,13 @@ TEST_F(Session, AnItemsLineSettingsAndModesEndWithIt) {
 // An item that leaves the line raw and succeeds (no pause): the next item
 // finds the line as the session found it, and so does the end.
 TEST_F(Session, TheNextItemFindsTheLineAsTheSessionFoundIt) {
-    Write(With_Directory("%Main,10,5\n"
-                         "Before\n stty -g > DIR/before\n"
-                         "Raw\n stty raw -echo -isig\n"
-                         "After\n stty -g > DIR/after\n"
-                         "Leave\n #exit\n",
-                         dir.Path()));
+    Write(
+        With_Directory("%Main,10,5\n"
+                       "Before\n stty -g > DIR/before\n"
+                       "Raw\n stty raw -echo -isig\n"
+                       "After\n stty -g > DIR/after\n"
+                       "Leave\n #exit\n",
+                       dir.Path()));
     Launch("menu.mnu");
     for (int item = 1; item <= 3; ++item) {
         SCOPED_TRACE(item);
