@@ -615,7 +615,10 @@ std::string Handoff_Script() {
 }
 
 void Handoff_Round() {
-    std::map<std::string, std::string> environment = {{"VORLIX", settings.vorlix}};
+    // The launcher's system directory is the bench's own: a vxrun.conf of
+    // the host (VXPAUSE=always) changes nothing here.
+    std::map<std::string, std::string> environment = {{"VORLIX", settings.vorlix},
+                                                      {"VXSYSDIR", work_directory.string()}};
     Child child = Spawn({"sh", settings.vxrun, handoff_script}, environment);
     auto frame = Wait_Settled(child, 0, Item_Title(10));
     std::optional<double> round_trip;

@@ -482,6 +482,24 @@ TEST_F(Launcher_Test, ARecordIsTakenWholeOrNotAtAll) {
     EXPECT_TRUE(Cleaned_Up());
 }
 
+// Each record is written over the one before it: a shorter one is taken
+// up to its own end, and one cut short is not taken although the file
+// still ends with an earlier item's whole record.
+TEST_F(Launcher_Test, ARecordOverALongerOneIsTakenUpToItsOwnEnd) {
+    mkdir(scratch.File("sub").c_str(), 0700);
+    mkdir(scratch.File("other").c_str(), 0700);
+    EXPECT_EQ(Launch({"0 cd sub|export A=\"$(printf %0600d 0)\" B=1", "0 cd ../other|unset B|export A=short",
+                      "0 cd ..|export A=\"$(printf %0600d 1)\" B=2|ulimit -f 1", "1"},
+                     "menu.mnu", "VXSTUB_SHOW='A B'"),
+              0);
+    EXPECT_NE(Start_Log(2).find("pwd=" + scratch.File("sub") + " "), std::string::npos) << Start_Log(2);
+    for (int start : {3, 4}) {
+        EXPECT_NE(Start_Log(start).find("pwd=" + scratch.File("other") + " "), std::string::npos)
+            << Start_Log(start);
+        EXPECT_NE(Start_Log(start).find("A=short\nB=(unset)\n"), std::string::npos) << Start_Log(start);
+    }
+}
+
 // Functions an item defines, and the shell settings it changes, do not
 // change what is recorded.
 TEST_F(Launcher_Test, ItemsFunctionsAndSettingsDoNotMisleadTheRecord) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -388,6 +389,40 @@ void Build_Restore_Sequence() {
     std::memcpy(clear_sequence, clear.data(), clear_length);
 }
 
+// The launcher gives the line settings it found when the session began in
+// VXLINE, as GNU stty -g writes them (the four flag words and every control
+// character, in hexadecimal, between colons). They are the settings the
+// program starts from and leaves behind, so that what an item did to the
+// line (raw mode, no echo) ends with the item without a further process.
+// Anything else in VXLINE, or a terminal other than the controlling one,
+// leaves the settings as found.
+void Take_Session_Line() {
+    const char* text = std::getenv("VXLINE");
+    if (text == nullptr || !controlling_terminal) return;
+    constexpr int flag_words = 4;
+    unsigned long fields[flag_words + NCCS];
+    int count = 0;
+    for (const char* at = text;; ++at) {
+        char* end = nullptr;
+        if (count == flag_words + NCCS || !std::isxdigit(static_cast<unsigned char>(*at))) return;
+        errno = 0;
+        fields[count++] = std::strtoul(at, &end, 16);
+        if (errno != 0) return;
+        at = end;
+        if (*at == '\0') break;
+        if (*at != ':') return;
+    }
+    if (count != flag_words + NCCS) return;
+    struct termios modes = found_termios;
+    modes.c_iflag = static_cast<tcflag_t>(fields[0]);
+    modes.c_oflag = static_cast<tcflag_t>(fields[1]);
+    modes.c_cflag = static_cast<tcflag_t>(fields[2]);
+    modes.c_lflag = static_cast<tcflag_t>(fields[3]);
+    for (int index = 0; index < NCCS; ++index)
+        modes.c_cc[index] = static_cast<cc_t>(fields[flag_words + index]);
+    found_termios = modes;
+}
+
 // Raw mode: every byte as it comes, no echo, no signals from the
 // keyboard, no output processing (a line feed keeps the column).
 bool Set_Program_Modes() {
@@ -586,6 +621,7 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     const char* term = Load_Description();
     termios_found = tcgetattr(tty_fd, &found_termios) == 0;
     if (!termios_found) Terminal_Fails("cannot read the terminal's modes");
+    Take_Session_Line();
     if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     Install_Signal_Handlers();
     // A program started in a background group stops (as a shell expects

@@ -2,6 +2,7 @@
 // the menu comes back; what they change carries over to the next item; a
 // login start finds its script and reads the profiles; a deep directory
 // and an item's cd do not lose the script or its includes.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -139,6 +140,43 @@ TEST_F(Session, AnItemsLineSettingsAndModesEndWithIt) {
     terminal->Type(key::enter);
     ASSERT_TRUE(Menu_Back(1));
     Leave();
+    EXPECT_TRUE(Terminal_Restored());
+}
+
+// An item that leaves the line raw and succeeds (no pause): the next item
+// finds the line as the session found it, and so does the end.
+TEST_F(Session, TheNextItemFindsTheLineAsTheSessionFoundIt) {
+    Write(
+        With_Directory("%Main,10,5\n"
+                       "Before\n stty -g > DIR/before\n"
+                       "Raw\n stty raw -echo -isig\n"
+                       "After\n stty -g > DIR/after\n"
+                       "Leave\n #exit\n",
+                       dir.Path()));
+    Launch("menu.mnu");
+    for (int item = 1; item <= 3; ++item) {
+        SCOPED_TRACE(item);
+        terminal->Type(key::home);
+        Run_Item(item);
+        ASSERT_TRUE(Menu_Back(item));
+    }
+    ASSERT_FALSE(Read_File(dir.Path() + "/before").empty());
+    EXPECT_EQ(Read_File(dir.Path() + "/after"), Read_File(dir.Path() + "/before"));
+    Leave();
+    EXPECT_TRUE(Terminal_Restored());
+}
+
+// A SIGTERM to the terminal's processes while an item that made the line
+// raw still runs: the session ends, with the line as it was found.
+TEST_F(Session, TermDuringARawItemEndsTheSessionWithTheLineAsFound) {
+    Write(With_Directory("%Main,10,5\nRaw\n stty raw -echo\n : > DIR/running\n sleep 30\nLeave\n #exit\n",
+                         dir.Path()));
+    Launch("menu.mnu");
+    Run_Item(1);
+    ASSERT_TRUE(terminal->Wait_Until([&] { return File_Exists(dir.Path() + "/running"); }));
+    ASSERT_FALSE(terminal->Line_Mode_Restored()) << "the item has the line raw";
+    terminal->Signal_Group(SIGTERM);
+    EXPECT_EQ(Launcher_Exit(), 143);
     EXPECT_TRUE(Terminal_Restored());
 }
 

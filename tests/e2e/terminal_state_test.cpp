@@ -2,10 +2,13 @@
 // readable), after the terminal is resized, and when the program is told
 // to stop by SIGTERM, loses its terminal with SIGHUP, or is killed (the
 // launcher then restores the terminal itself).
+#include <pty.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
-
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -24,6 +27,60 @@ const char* const small_script =
     " #exit\n";
 constexpr int main_left = 10, main_top = 5;
 const int bar_background = Ansi_Colour(7);
+
+// The line settings in the form GNU stty -g writes them.
+std::string Stty_Form(const struct termios& modes) {
+    char text[16];
+    std::string form;
+    for (unsigned long flags :
+         {static_cast<unsigned long>(modes.c_iflag), static_cast<unsigned long>(modes.c_oflag),
+          static_cast<unsigned long>(modes.c_cflag), static_cast<unsigned long>(modes.c_lflag)}) {
+        std::snprintf(text, sizeof text, "%lx:", flags);
+        form += text;
+    }
+    for (int index = 0; index < NCCS; ++index) {
+        std::snprintf(text, sizeof text, index + 1 < NCCS ? "%x:" : "%x",
+                      static_cast<unsigned>(modes.c_cc[index]));
+        form += text;
+    }
+    return form;
+}
+
+// The launcher gives the program the session's line settings in VXLINE:
+// the program leaves those behind, and anything but that form changes
+// nothing.
+TEST_F(Terminal_State, TheProgramLeavesTheLineSettingsItIsGiven) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct termios modes {};
+    ASSERT_EQ(tcgetattr(slave, &modes), 0);
+    close(master);
+    close(slave);
+    struct termios raw = modes;
+    raw.c_lflag &= ~(ICANON | ECHO);
+    const std::string given = Stty_Form(raw);
+    const struct {
+        std::string setting;
+        bool cooked_after;
+    } cases[] = {
+        {given, false},       {Stty_Form(modes), true},
+        {given + ":0", true}, {given.substr(0, given.rfind(':')), true},
+        {"g" + given, true},  {given.substr(0, 4) + ":" + given.substr(4), true},
+        {"", true},
+    };
+    std::string script = Write(small_script);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("VXLINE=" + c.setting);
+        terminal = std::make_unique<Terminal>(80, 25);
+        terminal->Start({Program_Path(), script}, {{"t", dir.Path() + "/MENU.TMP"}, {"VXLINE", c.setting}},
+                        dir.Path());
+        ASSERT_TRUE(Shows("Second"));
+        ASSERT_TRUE(terminal->Wait_Until_Quiet());
+        terminal->Type(key::enter);
+        ASSERT_NE(terminal->Wait_For_Exit(), -1);
+        EXPECT_EQ(terminal->Line_Mode_Restored(), c.cooked_after);
+    }
+}
 
 TEST_F(Terminal_State, FatalErrorLeavesTheTerminalNormalWithTheReportOnIt) {
     std::string script = Write("%Main\nFirst\n #exit\n#nosuchthing\n");
