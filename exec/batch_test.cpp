@@ -389,6 +389,10 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         // Where no assignment stands "name[" may be a pattern or what unset
         // evaluates: a number either way; "<<" there opens a document.
         {{"unset x[%F%]; cat <<E >y[1]", "%F%", "E"}, "unset x[0]; cat <<E >y[1]\r\n${VXASK_1}\r\nE\r\n"},
+        // unset and the declarations evaluate a quoted subscript too; a quoted
+        // "name[" of any other command is a string.
+        {{"unset 'x[%F%]' \"y[%N%]\"; declare 'a[%F%]=1'; echo 'x[%F%]' \"y[%N%]\""},
+         "unset 'x[0]' \"y[-12]\"; declare 'a[0]=1'; echo 'x['\"${VXASK_1}\"']' \"y[${VXASK_2}]\"\r\n"},
         // The numbers of read's options; its prompt is a string.
         {{"read -t %F% x; read -rt%N% y; read -u %F% -p %F% z"},
          "read -t 0 x; read -rt-12 y; read -u 0 -p \"${VXASK_1}\" z\r\n"},

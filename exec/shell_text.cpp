@@ -89,6 +89,7 @@ struct Shell_Level {
     bool numeric_command;         // let, shift, ulimit, integer, typeset -i
     bool declaration;             // typeset, declare, local: "-i" makes it numeric
     bool integer_declaration;     // its names get the integer attribute
+    bool naming;                  // unset or a declaration: a quoted "name[" still has a subscript
     bool integer_assignment;      // the word assigns to a variable with it
     bool command_prefix;          // "builtin" or "command": the command word is still to come
     bool reading;                 // the command is read, whose -t, -u, -n, -N and -k take numbers
@@ -241,6 +242,7 @@ void Reset_Command(Shell_Level& level) {
     level.numeric_command = false;
     level.declaration = false;
     level.integer_declaration = false;
+    level.naming = false;
     level.after_comparison = false;
     level.command_prefix = false;
     level.reading = false;
@@ -366,6 +368,7 @@ void Finish_Word(Shell_Text& text, Shell_Level& level) {
         level.declaration = One_Of(bare, declarations);
         level.integer_declaration = std::strcmp(bare, "integer") == 0;
         level.reading = std::strcmp(bare, "read") == 0;
+        level.naming = level.declaration || std::strcmp(bare, "unset") == 0;
     } else if (level.reading && bare[0] == '-' && bare[1] &&
                std::strchr(read_number_options, bare[std::strlen(bare) - 1])) {
         level.numeric_argument = true;
@@ -388,8 +391,8 @@ void Add_To_Word(Shell_Level& level, char c, bool quoting) {
         level.word_quoted = true;  // too long for any keyword
 }
 
-bool Word_Is_Name(const Shell_Level& level) {
-    if (level.word_length == 0 || level.word_quoted) return false;
+bool Word_Is_Name(const Shell_Level& level, bool quoted_too = false) {
+    if (level.word_length == 0 || (level.word_quoted && !quoted_too)) return false;
     for (int i = 0; i < level.word_length; ++i)
         if (!Name_Character(level.word[i])) return false;
     return !(level.word[0] >= '0' && level.word[0] <= '9');
@@ -713,6 +716,18 @@ void Follow_Outside(Shell_Text& text, char c) {
         Add_To_Word(level, c, c == '`' || c == '$');
 }
 
+// unset and the declarations evaluate the subscript of a name they are
+// given also when it is quoted, as in unset 'a[1]'.
+void Follow_Quoted_Subscript(Shell_Level& level, char c) {
+    if (!level.naming || level.words == 0) return;
+    if (c == '[' && (level.subscripts > 0 || Word_Is_Name(level, true))) {
+        if (level.subscripts == 0) level.assigned_subscript = level.declaration;
+        ++level.subscripts;
+    } else if (c == ']' && level.subscripts > 0) {
+        --level.subscripts;
+    }
+}
+
 // Letters, digits, bytes of the code page above 7Fh and a few marks mean
 // nothing to sh in any place; everything else becomes "_".
 bool Plain_Everywhere(char c) {
@@ -900,6 +915,7 @@ void Put_Plain(Shell_Text& t, char c) {
                 Follow_Outside(t, c);
             break;
         case Quote_State::in_double:
+            if (c != '"') Follow_Quoted_Subscript(Level(t), c);
             if (c != '"') Add_To_Word(Level(t), c, true);
             Follow_Double(t, c);
             break;
@@ -907,10 +923,12 @@ void Put_Plain(Shell_Text& t, char c) {
             Follow_Here(t, c);
             break;
         case Quote_State::in_single:
-            if (c == '\'')
+            if (c == '\'') {
                 Level(t).state = Quote_State::outside;
-            else
+            } else {
+                Follow_Quoted_Subscript(Level(t), c);
                 Add_To_Word(Level(t), c, true);
+            }
             break;
         case Quote_State::in_comment:
         case Quote_State::in_here_quoted:
