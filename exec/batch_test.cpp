@@ -377,9 +377,22 @@ TEST_F(Batch_Test, TypedValuesAreWrittenAsExpansionsFitForTheirPlace) {
         // The subscripts of a compound assignment; its values are strings.
         {{"a=([%F%]=x [%N%]=%F%) b+=([%F%]=y); declare -a c=([%N%]=z) d=(%F%)"},
          "a=([0]=x [-12]=\"${VXASK_1}\") b+=([0]=y); declare -a c=([-12]=z) d=(\"${VXASK_1}\")\r\n"},
+        // The elements of an array with the integer attribute are evaluated.
+        {{"declare -ia a=(%F% [1]=%N%); typeset -i b; b+=(1 %F%) c=(%F%); b=(%N%)"},
+         "declare -ia a=(0 [1]=-12); typeset -i b; b+=(1 0) c=(\"${VXASK_1}\"); b=(-12)\r\n"},
+        // A command word after a case pattern, after "function name", after
+        // "coproc", and one written with quoting, which is still the command.
+        {{"case x in (x) let x=%F%;; y) let y=%N%;; esac; function f { let x=%F%; }; coproc let x=%F%"},
+         "case x in (x) let x=0;; y) let y=-12;; esac; function f { let x=0; }; coproc let x=0\r\n"},
+        {{"case x in", "x) typeset -i n=%F%;;", "esac", "\\let x=%F%; 'let' y=%N%; l\"et\" z=%F%"},
+         "case x in\r\nx) typeset -i n=0;;\r\nesac\r\n\\let x=0; 'let' y=-12; l\"et\" z=0\r\n"},
         // Where no assignment stands "name[" may be a pattern or what unset
         // evaluates: a number either way; "<<" there opens a document.
         {{"unset x[%F%]; cat <<E >y[1]", "%F%", "E"}, "unset x[0]; cat <<E >y[1]\r\n${VXASK_1}\r\nE\r\n"},
+        // unset and the declarations evaluate a quoted subscript too; a quoted
+        // "name[" of any other command is a string.
+        {{"unset 'x[%F%]' \"y[%N%]\"; declare 'a[%F%]=1'; echo 'x[%F%]' \"y[%N%]\""},
+         "unset 'x[0]' \"y[-12]\"; declare 'a[0]=1'; echo 'x['\"${VXASK_1}\"']' \"y[${VXASK_2}]\"\r\n"},
         // The numbers of read's options; its prompt is a string.
         {{"read -t %F% x; read -rt%N% y; read -u %F% -p %F% z"},
          "read -t 0 x; read -rt-12 y; read -u 0 -p \"${VXASK_1}\" z\r\n"},

@@ -89,12 +89,15 @@ struct Shell_Level {
     bool numeric_command;         // let, shift, ulimit, integer, typeset -i
     bool declaration;             // typeset, declare, local: "-i" makes it numeric
     bool integer_declaration;     // its names get the integer attribute
+    bool naming;                  // unset or a declaration: a quoted "name[" still has a subscript
     bool integer_assignment;      // the word assigns to a variable with it
     bool command_prefix;          // "builtin" or "command": the command word is still to come
     bool reading;                 // the command is read, whose -t, -u, -n, -N and -k take numbers
     bool numeric_argument;        // the word being read is the number of such an option
     bool keyword_ended;           // the last word was a reserved word or "for"
     std::uint32_t compound_mark;  // "name=(": its elements while parentheses reach it (0: none)
+    bool compound_integer;        // that name has the integer attribute: each element is evaluated
+    bool function_name;           // after "function": the name comes, then the body's first word
     bool after_comparison;        // the last word was -eq, -ne, -lt, -le, -gt or -ge
     bool semicolon;               // the last character was ";"
     std::uint32_t cases;          // open case commands
@@ -239,10 +242,12 @@ void Reset_Command(Shell_Level& level) {
     level.numeric_command = false;
     level.declaration = false;
     level.integer_declaration = false;
+    level.naming = false;
     level.after_comparison = false;
     level.command_prefix = false;
     level.reading = false;
     level.numeric_argument = false;
+    level.function_name = false;
 }
 
 // The variables that bash, mksh or zsh give the integer attribute by
@@ -307,8 +312,8 @@ void Finish_Word(Shell_Text& text, Shell_Level& level) {
     // The elements of "name=( ... )" are no commands.
     if (In_Compound_Assignment(level)) return;
 
-    static const char* const reserved[] = {"if",    "then",  "else", "elif", "fi", "do", "done",
-                                           "while", "until", "!",    "time", "{",  "}",  nullptr};
+    static const char* const reserved[] = {"if",    "then", "else", "elif", "fi", "do",     "done", "while",
+                                           "until", "!",    "time", "{",    "}",  "coproc", nullptr};
     static const char* const numeric[] = {"let", "shift", "ulimit", "integer", nullptr};
     static const char* const declarations[] = {"typeset", "declare", "local", "export", "readonly", nullptr};
     static const char* const prefixes[] = {"builtin", "command", nullptr};
@@ -330,11 +335,22 @@ void Finish_Word(Shell_Text& text, Shell_Level& level) {
             End_Case(level);
             return;
         }
+        // "function name {": the name is no command, the body's first word is.
+        if (level.function_name) {
+            level.function_name = false;
+            return;
+        }
+        if (std::strcmp(word, "function") == 0) {
+            level.function_name = true;
+            return;
+        }
         // After a reserved word (and "for") a command word follows: "((" right
         // after one opens arithmetic, as in "if((" and "for((".
         level.keyword_ended = One_Of(word, reserved) || std::strcmp(word, "for") == 0;
         if (One_Of(word, reserved)) return;
-        if (One_Of(word, prefixes) || (level.command_prefix && bare[0] == '-')) {
+        // Quoting keeps a word from being a reserved word, but a command
+        // written "\let" or "'let'" is still let.
+        if (One_Of(bare, prefixes) || (level.command_prefix && bare[0] == '-')) {
             level.command_prefix = true;  // "command -p let": let is the command
             return;
         }
@@ -348,10 +364,11 @@ void Finish_Word(Shell_Text& text, Shell_Level& level) {
             ++level.cases;
             level.case_subject = true;
         }
-        level.numeric_command = One_Of(word, numeric);
-        level.declaration = One_Of(word, declarations);
-        level.integer_declaration = std::strcmp(word, "integer") == 0;
-        level.reading = std::strcmp(word, "read") == 0;
+        level.numeric_command = One_Of(bare, numeric);
+        level.declaration = One_Of(bare, declarations);
+        level.integer_declaration = std::strcmp(bare, "integer") == 0;
+        level.reading = std::strcmp(bare, "read") == 0;
+        level.naming = level.declaration || std::strcmp(bare, "unset") == 0;
     } else if (level.reading && bare[0] == '-' && bare[1] &&
                std::strchr(read_number_options, bare[std::strlen(bare) - 1])) {
         level.numeric_argument = true;
@@ -374,8 +391,8 @@ void Add_To_Word(Shell_Level& level, char c, bool quoting) {
         level.word_quoted = true;  // too long for any keyword
 }
 
-bool Word_Is_Name(const Shell_Level& level) {
-    if (level.word_length == 0 || level.word_quoted) return false;
+bool Word_Is_Name(const Shell_Level& level, bool quoted_too = false) {
+    if (level.word_length == 0 || (level.word_quoted && !quoted_too)) return false;
     for (int i = 0; i < level.word_length; ++i)
         if (!Name_Character(level.word[i])) return false;
     return !(level.word[0] >= '0' && level.word[0] <= '9');
@@ -574,8 +591,11 @@ void Follow_Operator(Shell_Text& text, Shell_Level& level, char c, bool parenthe
     bool semicolon = level.semicolon;
     level.semicolon = c == ';';
     if (level.case_pattern) {
-        if (c == ')') level.case_pattern = false;  // the pattern's end, not a level's
-        return;                                    // "(" and "|" inside a pattern
+        if (c == ')') {  // the pattern's end, not a level's: a command follows
+            level.case_pattern = false;
+            Reset_Command(level);
+        }
+        return;  // "(" and "|" inside a pattern
     }
     if (c == ';' && semicolon && level.cases > 0) level.case_pattern = true;
     if (c == ';' || c == '&' || c == '|') Reset_Command(level);
@@ -588,7 +608,10 @@ void Follow_Operator(Shell_Text& text, Shell_Level& level, char c, bool parenthe
         if (level.parentheses > 0) {
             --level.parentheses;
             if (level.parentheses < level.arithmetic_mark) level.arithmetic_mark = 0;
-            if (level.parentheses < level.compound_mark) level.compound_mark = 0;
+            if (level.parentheses < level.compound_mark) {
+                level.compound_mark = 0;
+                level.compound_integer = false;
+            }
         } else if (level.kind == Level_Kind::command) {
             Leave(text);
         }
@@ -619,6 +642,7 @@ void Follow_Outside(Shell_Text& text, char c) {
         // In a subscript of an assignment "<" is a shift, and "name=(" opens
         // the elements of an array.
         bool compound = c == '(' && Word_Is_Assignment(level);
+        bool integer_compound = compound && (level.integer_assignment || level.integer_declaration);
         Finish_Word(text, level);
         if (c == '<' && less_than && !level.arithmetic && level.arithmetic_mark == 0 &&
             !(level.subscripts > 0 && level.assigned_subscript)) {
@@ -627,7 +651,10 @@ void Follow_Outside(Shell_Text& text, char c) {
         }
         if (!Blank(c) && c != '<' && c != '>')
             Follow_Operator(text, level, c, parenthesis_before && !compound);
-        if (compound && level.compound_mark == 0) level.compound_mark = level.parentheses;
+        if (compound && level.compound_mark == 0) {
+            level.compound_mark = level.parentheses;
+            level.compound_integer = integer_compound;
+        }
         if (c == '(')
             level.parenthesis_at_start =
                 (word_start || level.keyword_ended) && !level.case_pattern && !compound;
@@ -689,6 +716,18 @@ void Follow_Outside(Shell_Text& text, char c) {
         Add_To_Word(level, c, c == '`' || c == '$');
 }
 
+// unset and the declarations evaluate the subscript of a name they are
+// given also when it is quoted, as in unset 'a[1]'.
+void Follow_Quoted_Subscript(Shell_Level& level, char c) {
+    if (!level.naming || level.words == 0) return;
+    if (c == '[' && (level.subscripts > 0 || Word_Is_Name(level, true))) {
+        if (level.subscripts == 0) level.assigned_subscript = level.declaration;
+        ++level.subscripts;
+    } else if (c == ']' && level.subscripts > 0) {
+        --level.subscripts;
+    }
+}
+
 // Letters, digits, bytes of the code page above 7Fh and a few marks mean
 // nothing to sh in any place; everything else becomes "_".
 bool Plain_Everywhere(char c) {
@@ -711,6 +750,7 @@ bool Numeric_Level(const Shell_Level& level) {
     // Right after "${name:" only an offset can follow a reference.
     bool offset = level.kind == Level_Kind::parameter && level.part == Parameter_Part::colon;
     return offset || level.arithmetic || level.subscripts > 0 || level.integer_assignment ||
+           (level.compound_integer && In_Compound_Assignment(level)) ||
            (level.arithmetic_mark > 0 && level.parentheses >= level.arithmetic_mark);
 }
 
@@ -875,6 +915,7 @@ void Put_Plain(Shell_Text& t, char c) {
                 Follow_Outside(t, c);
             break;
         case Quote_State::in_double:
+            if (c != '"') Follow_Quoted_Subscript(Level(t), c);
             if (c != '"') Add_To_Word(Level(t), c, true);
             Follow_Double(t, c);
             break;
@@ -882,10 +923,12 @@ void Put_Plain(Shell_Text& t, char c) {
             Follow_Here(t, c);
             break;
         case Quote_State::in_single:
-            if (c == '\'')
+            if (c == '\'') {
                 Level(t).state = Quote_State::outside;
-            else
+            } else {
+                Follow_Quoted_Subscript(Level(t), c);
                 Add_To_Word(Level(t), c, true);
+            }
             break;
         case Quote_State::in_comment:
         case Quote_State::in_here_quoted:

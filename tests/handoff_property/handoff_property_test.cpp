@@ -327,6 +327,10 @@ const std::vector<std::vector<std::string>> known_places = {
     {"RANDOM=%X% SECONDS=%X% OPTIND=%X% LINENO=%X%", "TMOUT=%X% LINES=%X% COLUMNS=%X%"},
     {"[ %X% \\", "-eq 0 ]", "[[ %X% \\", "-eq 0 ]]"},
     {"a[1<<2]=x", "echo $((%X%)) %X%"},
+    {"declare -ia a=(%X% [1]=%X%)", "typeset -i b; b+=(1 %X%); b=(%X%)"},
+    {"case x in (x) let x=%X%;; esac", "case x in", "x) let x=%X%;;", "esac"},
+    {"function f { let x=%X%; }; f", "coproc let x=%X%", "\\let x=%X%; 'let' y=%X%"},
+    {"a[0]=1; unset 'a[%X%]' \"a[%X%]\" 2>/dev/null"},
     // What the user typed never becomes one of the program's own commands.
     {"%EMPTY%%X% 2>/dev/null", "#%X%"},
 };
