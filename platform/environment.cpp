@@ -123,8 +123,11 @@ bool Same_Directory(const std::string& a, const std::string& b) {
 }
 
 // Replaces a file of the directory of t by new content: a fresh file
-// beside it renamed over it, so that a link in its place is replaced, never
-// followed, and a reader sees the old content or the new.
+// beside it renamed into its place, so that a link there is replaced, never
+// followed, and the file is never seen half written. The old file goes
+// first: the launcher reads the file only after the program has ended, and
+// a rename over an existing file makes some file systems (ext4) write the
+// new one out at once, which every choice of an item would wait for.
 void Replace_Beside_T(const std::string& path, const std::string& content) {
     std::string t_name = Machine_T_Host_Name();
     if (t_name.empty() || !Same_Directory(path, t_name)) return;
@@ -134,6 +137,7 @@ void Replace_Beside_T(const std::string& path, const std::string& content) {
     Remember_Created(pattern);
     bool good = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     good = close(fd) == 0 && good;
+    if (good) unlink(path.c_str());
     if (!good || std::rename(pattern.c_str(), path.c_str()) != 0) unlink(pattern.c_str());
     Forget_Created(pattern);
 }
