@@ -420,11 +420,8 @@ const char* Platform_File_Name(Dos_File* file) { return file ? file->name.c_str(
 Dos_File* Platform_Create(const char* name) {
     if (!name || !*name) return nullptr;
     std::string temp_name = std::string(name) + ".XXXXXX";
-    std::vector<char> pattern(temp_name.begin(), temp_name.end());
-    pattern.push_back(0);
-    int fd = mkstemp(pattern.data());
+    int fd = mkstemp(temp_name.data());
     if (fd < 0) return nullptr;
-    temp_name = pattern.data();
     fchmod(fd, 0644 & ~[] {
         mode_t mask = umask(0);
         umask(mask);
