@@ -413,14 +413,12 @@ void Take_Session_Line() {
         if (*at != ':') return;
     }
     if (count != flag_words + NCCS) return;
-    struct termios modes = found_termios;
-    modes.c_iflag = static_cast<tcflag_t>(fields[0]);
-    modes.c_oflag = static_cast<tcflag_t>(fields[1]);
-    modes.c_cflag = static_cast<tcflag_t>(fields[2]);
-    modes.c_lflag = static_cast<tcflag_t>(fields[3]);
+    found_termios.c_iflag = static_cast<tcflag_t>(fields[0]);
+    found_termios.c_oflag = static_cast<tcflag_t>(fields[1]);
+    found_termios.c_cflag = static_cast<tcflag_t>(fields[2]);
+    found_termios.c_lflag = static_cast<tcflag_t>(fields[3]);
     for (int index = 0; index < NCCS; ++index)
-        modes.c_cc[index] = static_cast<cc_t>(fields[flag_words + index]);
-    found_termios = modes;
+        found_termios.c_cc[index] = static_cast<cc_t>(fields[flag_words + index]);
 }
 
 // Raw mode: every byte as it comes, no echo, no signals from the
