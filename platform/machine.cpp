@@ -26,12 +26,13 @@ bool machine_host_utf8 = false;
 
 Code_Page code_page = CODE_PAGE_437;
 
-// Reports to standard error are held until the terminal is restored.
-std::string error_output;
 // Why files were refused, written after the report that follows from it.
 std::string refusal_notes;
 
 namespace {
+
+// Reports to standard error are held until the terminal is restored.
+std::string error_output;
 
 const Device* device = nullptr;
 bool device_open = false;

@@ -13,8 +13,6 @@
 
 // ---- owned by platform/machine.cpp
 extern Code_Page code_page;
-// Reports to standard error are held until the terminal is restored.
-extern std::string error_output;
 // Why files were refused, written after the report that follows from it.
 extern std::string refusal_notes;
 
