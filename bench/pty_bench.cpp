@@ -460,6 +460,14 @@ std::optional<double> Elapsed(std::optional<Clock::time_point> end, Clock::time_
     return Since(start, *end);
 }
 
+// The first frame's figures, under figure + " ms" and " exec ms": timed
+// from the start of the child and from its exec.
+void Record_First_Frame(const std::string& figure, std::optional<Clock::time_point> frame, const Child& child) {
+    Record(figure + " ms", Elapsed(frame, child.started));
+    auto exec = Exec_Time(child);
+    Record(figure + " exec ms", exec ? Elapsed(frame, *exec) : std::nullopt);
+}
+
 // Vorlix's first frame as it wrote it: what the floor program writes.
 std::string floor_frame;
 
@@ -468,9 +476,7 @@ std::string floor_frame;
 void Menu_Round(Program program) {
     Child child = Start(program, ten_item_script);
     auto frame = Wait_Settled(child, 0, Item_Title(10));
-    Record(Key(program, "first frame ms"), Elapsed(frame, child.started));
-    auto exec = Exec_Time(child);
-    Record(Key(program, "first frame exec ms"), exec ? Elapsed(frame, *exec) : std::nullopt);
+    Record_First_Frame(Key(program, "first frame"), frame, child);
     if (program == VORLIX && frame && floor_frame.empty() && child.output.find('\0') == std::string::npos)
         floor_frame = child.output;
     Record(Key(program, "first frame bytes"), frame ? std::optional<double>(child.output.size()) : std::nullopt);
@@ -500,9 +506,7 @@ void Floor_Round() {
     if (settings.floor.empty() || floor_frame.empty()) return;
     Child child = Spawn({settings.floor, floor_frame}, {});
     auto frame = Wait_Settled(child, 0, Item_Title(10));
-    Record("floor first frame ms", Elapsed(frame, child.started));
-    auto exec = Exec_Time(child);
-    Record("floor first frame exec ms", exec ? Elapsed(frame, *exec) : std::nullopt);
+    Record_First_Frame("floor first frame", frame, child);
     Finish(child);
 }
 
@@ -558,9 +562,7 @@ std::string Submenu_Script() {
 void Build_Round(const std::string& program, const std::string& name) {
     Child child = Spawn({program, ten_item_script}, Vorlix_Environment());
     auto frame = Wait_Settled(child, 0, Item_Title(10));
-    Record(name + " first frame ms", Elapsed(frame, child.started));
-    auto exec = Exec_Time(child);
-    Record(name + " first frame exec ms", exec ? Elapsed(frame, *exec) : std::nullopt);
+    Record_First_Frame(name + " first frame", frame, child);
     Record(name + " first frame bytes", frame ? std::optional<double>(child.output.size()) : std::nullopt);
     if (frame) {
         std::size_t before = child.output.size();
@@ -589,9 +591,7 @@ void Build_Round(const std::string& program, const std::string& name) {
 void Script_Round(const std::string& script, const std::string& name) {
     Child child = Start(VORLIX, script);
     auto frame = Wait_Settled(child, 0, Last_Item_Of(script));
-    Record(Key(VORLIX, name + " first frame ms"), Elapsed(frame, child.started));
-    auto exec = Exec_Time(child);
-    Record(Key(VORLIX, name + " first frame exec ms"), exec ? Elapsed(frame, *exec) : std::nullopt);
+    Record_First_Frame(Key(VORLIX, name + " first frame"), frame, child);
     Finish(child);
     Record(Key(VORLIX, name + " peak kB"),
            frame && child.peak_kilobytes > 0 ? std::optional<double>(child.peak_kilobytes) : std::nullopt);
