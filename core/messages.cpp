@@ -19,9 +19,10 @@ void Write_Text(const char* text) { Platform_Error_Write(text, std::strlen(text)
 // The most of a wrong word a report repeats.
 constexpr std::size_t named_word_limit = 80;
 
-// The report, with the wrong word and the right ones after the message when
-// word is not null.
-[[noreturn]] void Report(int message_number, const char* word, const char* valid) {
+}  // namespace
+
+// The wrong word and the right ones follow the message when word is not null.
+void Critical_Error_Naming(int message_number, const char* word, const char* valid) {
     // A script being checked goes on after the error (script/check.cpp).
     if (script_checked && current_file) Note_Load_Error(message_number);
     // A fault while the screen is being restored must not report twice.
@@ -62,12 +63,6 @@ constexpr std::size_t named_word_limit = 80;
     Platform_Exit(exit_stop);
 }
 
-}  // namespace
-
-void Critical_Error(int message_number) { Report(message_number, nullptr, nullptr); }
-
-void Critical_Error_Naming(int message_number, const char* word, const char* valid) {
-    Report(message_number, word, valid);
-}
+void Critical_Error(int message_number) { Critical_Error_Naming(message_number, nullptr, nullptr); }
 
 std::uint8_t Crit_Error_Handler() { return critical_action_fail; }

@@ -143,15 +143,20 @@ void Make_Batch() {
 
     Shell_Text_Start(file);
     bool typed[transcription_room];
-    while (current_text) {
+    // Only a conditional reads its line with the references replaced; a
+    // command line is written from its own text.
+    auto transcribed = [&] {
         Transcribe_Marking_Typed(current_text->text, work, typed);
+        return work;
+    };
+    while (current_text) {
         switch (What_To_Do(current_text->text)) {
         case line_exit:
             Platform_Write(file, "set t=", 6);
             Finish_File(file, path, exit_run_batch_and_stop);
-        case line_if: Exec_If(work, typed); break;
-        case line_if_username: Exec_If_Username(work); break;
-        case line_if_member: Exec_If_Member(work); break;
+        case line_if: Exec_If(transcribed(), typed); break;
+        case line_if_username: Exec_If_Username(transcribed()); break;
+        case line_if_member: Exec_If_Member(transcribed()); break;
         case line_else: Exec_Else(work); break;
         // The expected password never reaches the file.
         case line_password:

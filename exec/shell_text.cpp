@@ -346,8 +346,9 @@ void Finish_Word(Shell_Text& text, Shell_Level& level) {
         }
         // After a reserved word (and "for") a command word follows: "((" right
         // after one opens arithmetic, as in "if((" and "for((".
-        level.keyword_ended = One_Of(word, reserved) || std::strcmp(word, "for") == 0;
-        if (One_Of(word, reserved)) return;
+        const bool reserved_word = One_Of(word, reserved);
+        level.keyword_ended = reserved_word || std::strcmp(word, "for") == 0;
+        if (reserved_word) return;
         // Quoting keeps a word from being a reserved word, but a command
         // written "\let" or "'let'" is still let.
         if (One_Of(bare, prefixes) || (level.command_prefix && bare[0] == '-')) {

@@ -48,8 +48,11 @@ void Transcribe_Marking_Typed(const char* source, char* destination, bool* typed
     const char* walk = source;
     while (*walk) {
         if (*walk == '%') {
-            bool found = Get_VX_Var(walk, out, room) != 0;
-            bool from_typed = found && vars[Slot_Referred_To(walk)].typed;
+            // The slot is looked up once: its value as Get_VX_Var gives it.
+            const int slot = Slot_Referred_To(walk);
+            bool found = slot >= 0;
+            if (found) Copy_Bounded(out, vars[slot].value, room);
+            const bool from_typed = found && vars[slot].typed;
             if (!found) {
                 Find_Env_Var(walk, out, room);
                 found = *out != not_found_mark;

@@ -28,11 +28,11 @@ constexpr std::uint8_t transcription_room = 140;
 
 // destination: transcription_room bytes; always terminated.
 void Transcribe_String(const char* source, char* destination);
-// Copies the value of the program variable a reference names; 0 when no
-// slot holds it.
 // The same, also marking which bytes of the destination came from a typed
 // value: typed[i] for destination[i], as room as the destination.
 void Transcribe_Marking_Typed(const char* source, char* destination, bool* typed);
+// Copies the value of the program variable a reference names; 0 when no
+// slot holds it.
 std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t room);
 // Writes the value, or not_found_mark as its first byte.
 void Find_Env_Var(const char* reference, char* destination, std::uint8_t room);
