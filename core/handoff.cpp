@@ -95,20 +95,22 @@ void Reopen_Recorded_Windows(Dos_File* file) {
 // The titles from the first window up to the item being run (the items
 // that opened each window), handed back after its own title as
 // VXPATH=Tools > Mail.
-void Hand_Back_Title_Path() {
-    if (win_index >= window_slots) return;
-    char path[sizeof path_entry + window_slots * (line_room + sizeof path_separator)];
+constexpr std::size_t title_path_room = sizeof path_entry + window_slots * (line_room + sizeof path_separator);
+
+// The entry of the titles that led to the item; false when one cannot be
+// written.
+bool Title_Path_Entry(char (&path)[title_path_room]) {
     std::size_t used = static_cast<std::size_t>(std::snprintf(path, sizeof path, "%s", path_entry));
     const char* separator = "";
     for (int index = 0; index <= win_index && used < sizeof path; ++index) {
         const Item* chosen = Item_Chosen_Via(Win[index].chosen_via, Win[index].item);
         if (!chosen || !chosen->title) continue;
         int written = std::snprintf(path + used, sizeof path - used, "%s%s", separator, chosen->title);
-        if (written < 0) return;
+        if (written < 0) return false;
         used += static_cast<std::size_t>(written);
         separator = path_separator;
     }
-    Platform_Environment_Write_Back(path);
+    return true;
 }
 
 }  // namespace
@@ -153,8 +155,10 @@ void Hand_Back_Item_Title() {
     if (!item || !item->title) return;
     char entry[sizeof item_entry + line_room];
     std::snprintf(entry, sizeof entry, "%s%s", item_entry, item->title);
-    Platform_Environment_Write_Back(entry);
-    Hand_Back_Title_Path();
+    // Both entries in one write of the file, which each choice waits for.
+    char path[title_path_room];
+    const char* entries[] = {entry, Title_Path_Entry(path) ? path : nullptr};
+    Platform_Environment_Write_Back_Entries(entries, 2);
 }
 
 void Write_First_Line(Dos_File* file) {

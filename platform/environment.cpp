@@ -155,14 +155,22 @@ char* Platform_Environment_Block() {
     return environment_block.data();
 }
 
-void Platform_Environment_Write_Back(const char* entry) {
+void Platform_Environment_Write_Back(const char* entry) { Platform_Environment_Write_Back_Entries(&entry, 1); }
+
+void Platform_Environment_Write_Back_Entries(const char* const* entries, std::size_t count) {
     const char* path = std::getenv("VXENV");
-    if (!path || !*path || !entry) return;
-    // Each entry goes back as the host's text: converted, or exactly as it
-    // came when conversion would have lost something.
-    written_back += Host_Entry(entry) ? std::string(entry) : Host_Form(entry, std::strlen(entry));
-    written_back += '\n';
-    Replace_Beside_T(path, written_back);
+    if (!path || !*path) return;
+    bool added = false;
+    for (std::size_t index = 0; index < count; ++index) {
+        const char* entry = entries[index];
+        if (!entry) continue;
+        // Each entry goes back as the host's text: converted, or exactly as
+        // it came when conversion would have lost something.
+        written_back += Host_Entry(entry) ? std::string(entry) : Host_Form(entry, std::strlen(entry));
+        written_back += '\n';
+        added = true;
+    }
+    if (added) Replace_Beside_T(path, written_back);
 }
 
 char* Platform_T_Entry() {

@@ -135,6 +135,9 @@ char* Platform_Environment_Block();
 // After an in-place rewrite: hands the entry (NAME=value) back to the
 // launcher so that it and every later start see the change.
 void Platform_Environment_Write_Back(const char* entry);
+// The same for several entries at once: the write-back file is written
+// once for all of them.
+void Platform_Environment_Write_Back_Entries(const char* const* entries, std::size_t count);
 // The entry of t in the block (the entry named t, in either case), or null
 // when the block holds none.
 char* Platform_T_Entry();
