@@ -1262,7 +1262,8 @@ std::string Text_Report(const std::vector<Diagnostic>& found) {
             out += c == '\t' ? '\t' : ' ';
             ++before;
         }
-        while (before + 1 < d.column && before < Characters(d.source) + 1) {
+        const std::uint32_t characters = Characters(d.source);
+        while (before + 1 < d.column && before < characters + 1) {
             out += ' ';
             ++before;
         }
