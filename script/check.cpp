@@ -806,14 +806,7 @@ void Check_Raw_Line(const Text_Line& raw, Dos_File* file) {
     // loading names them.
     if (raw.length > 0 && raw.text[0] == '%') {
         scan.headers.emplace_back(number, scan.header_text.size());
-        bool ascii = std::all_of(raw.text, raw.text + raw.length,
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (raw.host)
-            scan.header_text.append(raw.host, raw.host_length);
-        else if (ascii)
-            scan.header_text.append(raw.text, raw.length);
-        else
-            scan.header_text += Host(std::string(raw.text, raw.length));
+        scan.header_text += Host_Of(raw);
     }
     bool maybe_include =
         raw.length > sizeof "#include" - 1 && raw.text[0] == '#' && (raw.text[1] | 0x20) == 'i';
@@ -1269,7 +1262,8 @@ std::string Text_Report(const std::vector<Diagnostic>& found) {
             out += c == '\t' ? '\t' : ' ';
             ++before;
         }
-        while (before + 1 < d.column && before < Characters(d.source) + 1) {
+        const std::uint32_t characters = Characters(d.source);
+        while (before + 1 < d.column && before < characters + 1) {
             out += ' ';
             ++before;
         }
