@@ -93,11 +93,11 @@ void Posix_Connections(std::vector<Net_Connection>* connections) {
 
 int Posix_Open_Regular(const char* name, struct stat* info) {
     // Without O_NONBLOCK a FIFO would block here before anything could see
-    // that it is one.
+    // that it is one. The flag stays: reads of a regular file never wait
+    // for data, so it changes nothing there.
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
-    int flags = fstat(fd, info) == 0 && S_ISREG(info->st_mode) ? fcntl(fd, F_GETFL) : -1;
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
         close(fd);
         return -1;
     }

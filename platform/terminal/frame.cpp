@@ -150,7 +150,7 @@ void Put_Glyph(const Terminal_Caps& caps, const Glyph& glyph, Frame_State* state
         *out += glyph.line_drawing ? caps.smacs : caps.rmacs;
         state->line_drawing = glyph.line_drawing;
     }
-    for (std::uint8_t i = 0; i < glyph.length && i < sizeof glyph.bytes; ++i) out->push_back(glyph.bytes[i]);
+    out->append(glyph.bytes, std::min<std::size_t>(glyph.length, sizeof glyph.bytes));
 }
 
 // Whether the terminal scrolls when its last cell is written: autowrap
@@ -176,6 +176,17 @@ void Show_Cursor(const Terminal_Caps& caps, bool visible, Frame_State* state, st
     if (state->cursor_visible == wanted) return;
     *out += visible ? caps.cnorm : caps.civis;
     state->cursor_visible = wanted;
+}
+
+// The cursor where the program has it, when it is shown and on the terminal.
+void Place_Cursor(const Terminal_Caps& caps, int column, int row, bool visible, int columns, int rows,
+                  Frame_State* state, std::string* out) {
+    if (visible && column < columns && row < rows) {
+        Frame_Move(caps, column, row, state, out);
+        Show_Cursor(caps, true, state, out);
+    } else {
+        Show_Cursor(caps, false, state, out);
+    }
 }
 
 // Unchanged cells between the cursor and the next change on its row are
@@ -236,11 +247,29 @@ void Draw_Changes(const Drawing& drawing, int attribute, Frame_State* state, std
                                                 drawing.columns, row, attribute, *state))
                 continue;
             if (drawing.skip_last && row == state->rows - 1 && column == state->columns - 1) continue;
-            Frame_Move(drawing.caps, column, row, state, out);
+            // Along a run of changed cells the cursor is already there.
+            if (!state->cursor_known || state->cursor_column != column || state->cursor_row != row)
+                Frame_Move(drawing.caps, column, row, state, out);
             Put_Cell(drawing.caps, drawing.look, cell, column, state, out);
             row_shown[column] = cell;
         }
     }
+}
+
+// The fewest bytes that drawing row by row can send: the glyph of every
+// cell it draws, without a move or a colour.
+std::size_t Least_Bytes_Drawn(const Drawing& drawing, const Frame_State& state) {
+    std::size_t bytes = 0;
+    for (int row = 0; row < drawing.rows; ++row) {
+        const std::size_t base = static_cast<std::size_t>(row) * drawing.cell_columns;
+        for (int column = 0; column < drawing.columns; ++column) {
+            const std::uint16_t cell = drawing.cells[base + column];
+            if (state.shown[base + column] == cell) continue;
+            if (drawing.skip_last && row == state.rows - 1 && column == state.columns - 1) continue;
+            bytes += std::min<std::size_t>(drawing.look.glyphs[cell & 0xFF].length, sizeof(Glyph::bytes));
+        }
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -286,6 +315,13 @@ void Frame_Update(const Terminal_Caps& caps, const Frame_Look& look, const std::
     const int rows = std::min(cell_rows, state->rows);
     const int columns = std::min(cell_columns, state->columns);
     const Drawing drawing = {caps, look, cells, cell_columns, columns, rows, Last_Cell_Scrolls(caps)};
+    if (Least_Bytes_Drawn(drawing, *state) >= most_bytes_drawn_by_attribute) {
+        // Too long to be tried one attribute after the other: drawn row by
+        // row straight into the output, without a copy of the state.
+        Draw_Changes(drawing, every_attribute, state, out);
+        Place_Cursor(caps, cursor_column, cursor_row, cursor_visible, columns, rows, state, out);
+        return;
+    }
     // Row by row, or one attribute after the other (fewer colour changes
     // where windows of different colours lie side by side): whichever is
     // shorter.
@@ -315,10 +351,5 @@ void Frame_Update(const Terminal_Caps& caps, const Frame_Look& look, const std::
         *state = std::move(by_rows);
         *out += by_rows_out;
     }
-    if (cursor_visible && cursor_column < columns && cursor_row < rows) {
-        Frame_Move(caps, cursor_column, cursor_row, state, out);
-        Show_Cursor(caps, true, state, out);
-    } else {
-        Show_Cursor(caps, false, state, out);
-    }
+    Place_Cursor(caps, cursor_column, cursor_row, cursor_visible, columns, rows, state, out);
 }

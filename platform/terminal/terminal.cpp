@@ -76,6 +76,8 @@ constexpr int last_write_wait_ms = 100;
 // The BIOS buffer holds 15 keys; more stay here for the next poll.
 constexpr int keys_per_poll = 15;
 constexpr std::uint8_t ctrl_l_char = 0x0C, ctrl_l_scan = 0x26;
+// What a whole screen takes, a cell with its share of moves and colours.
+constexpr std::size_t reserved_bytes_per_cell = 4;
 
 Terminal_Caps caps;
 Frame_Look look;
@@ -653,8 +655,10 @@ void Terminal_Open(std::uint8_t* columns, std::uint8_t* rows, std::uint8_t* mode
     buttons_held = 0;
     known_minute = -1;
     screen_sent = 0;
-    // Sent with the first frame, in the same write.
+    // Sent with the first frame, in the same write; room for a whole
+    // screen at once, so that the first frame does not grow it step by step.
     output = Start_Sequence();
+    output.reserve(output.size() + static_cast<std::size_t>(terminal_columns) * terminal_rows * reserved_bytes_per_cell);
     Forget_Screen(terminal_columns, terminal_rows);
     *columns = static_cast<std::uint8_t>(std::min(terminal_columns, largest_side));
     *rows = static_cast<std::uint8_t>(std::min(terminal_rows, largest_side));
