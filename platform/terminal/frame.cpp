@@ -137,9 +137,9 @@ void Change_Pen(const Terminal_Caps& caps, const Pen& wanted, Frame_State* state
         if ((wanted.attributes & attribute.bit) && !(now.attributes & attribute.bit))
             change.Add(attribute.sequence);
     if (wanted.foreground >= 0 && wanted.foreground != now.foreground && wanted.foreground < terminfo_colours)
-        change.Add(caps.foreground[wanted.foreground]);
+        change.Add(Terminfo_Colour(caps, true, wanted.foreground));
     if (wanted.background >= 0 && wanted.background != now.background && wanted.background < terminfo_colours)
-        change.Add(caps.background[wanted.background]);
+        change.Add(Terminfo_Colour(caps, false, wanted.background));
     change.Flush(out);
     state->pen = wanted;
     state->pen_known = true;

@@ -284,7 +284,8 @@ TEST(Frame_Terminfo, TheSixteenColoursAreIndexedOnEveryKind) {
         VTermScreen* screen = vterm_obtain_screen(vt);
         vterm_screen_reset(screen, 1);
         for (int colour = 0; colour < 16; ++colour) {
-            const std::string cell = caps.foreground[colour] + caps.background[15 - colour] + "x";
+            const std::string cell =
+                Terminfo_Colour(caps, true, colour) + Terminfo_Colour(caps, false, 15 - colour) + "x";
             vterm_input_write(vt, cell.data(), cell.size());
         }
         for (int colour = 0; colour < 16; ++colour) {

@@ -85,8 +85,9 @@ bool Sgr0_Leaves_Line_Drawing(const std::string& sgr0, const std::string& rmacs)
 // The sequences of the bright colours 8-15 where setaf and setab take
 // direct RGB values from 8 up (xterm-direct): aixterm's SGR 90-97 and
 // 100-107.
+constexpr int indexed_colours = 256, first_bright = 8;
 std::string Bright_Colour(bool foreground, int colour) {
-    return "\033[" + std::to_string((foreground ? 90 : 100) + colour - 8) + "m";
+    return "\033[" + std::to_string((foreground ? 90 : 100) + colour - first_bright) + "m";
 }
 
 void Read_Capabilities(Terminal_Caps* caps) {
@@ -117,19 +118,10 @@ void Read_Capabilities(Terminal_Caps* caps) {
     caps->auto_margins = Flag_Capability("am");
     caps->wrap_glitch = Flag_Capability("xenl");
     caps->mouse = !String_Capability("kmous").empty();
-    const std::string setaf = String_Capability("setaf"), setab = String_Capability("setab");
-    constexpr int indexed_colours = 256, first_bright = 8;
-    const bool direct_colour = caps->colours > indexed_colours;
-    for (int colour = 0; colour < terminfo_colours && colour < caps->colours; ++colour) {
-        const bool bright_by_sgr = direct_colour && colour >= first_bright;
-        if (!setaf.empty())
-            caps->foreground[colour] =
-                bright_by_sgr ? Bright_Colour(true, colour) : Terminfo_Format(setaf, colour);
-        if (!setab.empty())
-            caps->background[colour] =
-                bright_by_sgr ? Bright_Colour(false, colour) : Terminfo_Format(setab, colour);
-    }
-    if (setaf.empty() || setab.empty()) caps->colours = 0;
+    caps->setaf = String_Capability("setaf");
+    caps->setab = String_Capability("setab");
+    caps->direct_colour = caps->colours > indexed_colours;
+    if (caps->setaf.empty() || caps->setab.empty()) caps->colours = 0;
     static const struct {
         const char* capability;
         const char* key;
@@ -154,6 +146,22 @@ void Read_Capabilities(Terminal_Caps* caps) {
 std::string Terminfo_Format(const std::string& format, int first, int second) {
     const char* filled = tiparm(format.c_str(), first, second);
     return filled ? filled : "";
+}
+
+const std::string& Terminfo_Colour(const Terminal_Caps& caps, bool foreground, int colour) {
+    static const std::string none;
+    if (colour < 0 || colour >= terminfo_colours || colour >= caps.colours) return none;
+    std::string& sequence = foreground ? caps.foreground[colour] : caps.background[colour];
+    const std::uint32_t bit = 1u << (foreground ? colour : terminfo_colours + colour);
+    if (!(caps.colours_filled & bit)) {
+        const std::string& format = foreground ? caps.setaf : caps.setab;
+        if (caps.direct_colour && colour >= first_bright)
+            sequence = Bright_Colour(foreground, colour);
+        else if (!format.empty())
+            sequence = Terminfo_Format(format, colour);
+        caps.colours_filled |= bit;
+    }
+    return sequence;
 }
 
 int Terminal_Kind_Fallbacks(const std::string& kind, std::string* kinds, int room) {

@@ -31,7 +31,13 @@ struct Terminal_Caps {
     bool reset_leaves_line_drawing;  // reset still leaves the set: sgr0 holds that part inside
     std::string smacs, rmacs, enacs;
     std::string civis, cnorm, clear, smcup, rmcup, smkx, rmkx, smam, rmam;
-    std::string foreground[terminfo_colours], background[terminfo_colours];  // setaf and setab filled in
+    // setaf and setab as the description gives them; each colour's
+    // sequence is filled in when it is first sent (Terminfo_Colour), and
+    // kept here.
+    std::string setaf, setab;
+    bool direct_colour;  // setaf and setab take RGB values from 8 up
+    mutable std::string foreground[terminfo_colours], background[terminfo_colours];
+    mutable std::uint32_t colours_filled;  // a bit for each foreground, then each background
     char line_drawing[128];  // acsc: the terminal's character for each VT100 line-drawing letter, 0 for none
     int colours;             // 0 when the terminal has none
     int ncv;
@@ -45,6 +51,10 @@ struct Terminal_Caps {
 
 // The strings of a capability with parameters filled in.
 std::string Terminfo_Format(const std::string& format, int first, int second = 0);
+
+// The sequence that selects a colour (0-15) as foreground or background;
+// empty where the terminal has no such colour.
+const std::string& Terminfo_Colour(const Terminal_Caps& caps, bool foreground, int colour);
 
 // Why loading can fail.
 enum Terminfo_Result : std::uint8_t {
