@@ -9,6 +9,8 @@
 #undef lines
 #undef columns
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/terminal/terminfo_file.h"
@@ -141,11 +143,154 @@ void Read_Capabilities(Terminal_Caps* caps) {
     }
 }
 
+// Filling in parameters without libtinfo, for the forms that descriptions
+// give their moves and colours: two parameters, %i, decimal output,
+// constants, arithmetic, comparisons and %? %t %e %;, evaluated as
+// libtinfo evaluates them. Anything else (%c, %s, widths, variables, a
+// form without %p that takes the parameters termcap's way, a stack that
+// would run dry or over) is left to tiparm: false then.
+constexpr int parameter_stack_size = 20;  // libtinfo's
+
+struct Parameter_Stack {
+    std::int64_t values[parameter_stack_size];
+    int count = 0;
+    bool Push(std::int64_t value) {
+        if (count == parameter_stack_size) return false;
+        values[count++] = value;
+        return true;
+    }
+    bool Pop(std::int64_t* value) {
+        if (count == 0) return false;
+        *value = values[--count];
+        return true;
+    }
+};
+
+// Whether the format names a parameter with %p: without one, libtinfo
+// takes the parameters termcap's way.
+bool Names_Parameters(const char* format) {
+    for (const char* c = format; *c; ++c) {
+        if (*c != '%') continue;
+        if (*++c == 'p') return true;
+        if (*c == '\0') break;
+    }
+    return false;
+}
+
+// Moves past the else part or the end of a conditional at this level, as
+// libtinfo does after %t found false (with_else) or after a then part
+// (%e): *at is left on the e or ; found. False at the end of the format.
+bool Skip_Conditional(const char** at, bool with_else) {
+    int level = 0;
+    for (const char* c = *at + 1; *c; ++c) {
+        if (*c != '%') continue;
+        ++c;
+        if (*c == '?') {
+            ++level;
+        } else if (*c == ';') {
+            if (level == 0) {
+                *at = c;
+                return true;
+            }
+            --level;
+        } else if (*c == 'e' && level == 0 && with_else) {
+            *at = c;
+            return true;
+        } else if (*c == '\0') {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool Binary_Operation(char operation, std::int64_t x, std::int64_t y, std::int64_t* result) {
+    switch (operation) {
+        case '+': *result = x + y; return true;
+        case '-': *result = x - y; return true;
+        case '*': *result = x * y; return true;
+        case '/': if (y == 0) return false; *result = x / y; return true;
+        case 'm': if (y == 0) return false; *result = x % y; return true;
+        case '&': *result = x & y; return true;
+        case '|': *result = x | y; return true;
+        case '^': *result = x ^ y; return true;
+        case '=': *result = x == y; return true;
+        case '<': *result = x < y; return true;
+        case '>': *result = x > y; return true;
+        case 'A': *result = x && y; return true;
+        case 'O': *result = x || y; return true;
+        default: return false;
+    }
+}
+
+bool In_Int_Range(std::int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+bool Format_Here(const char* format, int first, int second, std::string* out) {
+    if (!Names_Parameters(format)) return false;
+    std::int64_t parameters[2] = {first, second};
+    Parameter_Stack stack;
+    std::int64_t x = 0, y = 0;
+    for (const char* c = format; *c; ++c) {
+        if (*c != '%') {
+            out->push_back(*c);
+            continue;
+        }
+        const char directive = *++c;
+        switch (directive) {
+            case '%': out->push_back('%'); break;
+            case 'i': ++parameters[0]; ++parameters[1]; break;
+            case 'p':
+                if (c[1] != '1' && c[1] != '2') return false;
+                if (!stack.Push(parameters[*++c - '1'])) return false;
+                break;
+            case 'd': {
+                if (!stack.Pop(&x) || !In_Int_Range(x)) return false;
+                char digits[16];
+                const auto written = std::to_chars(digits, digits + sizeof digits, x);
+                out->append(digits, written.ptr);
+                break;
+            }
+            case '{': {
+                std::int64_t number = 0;
+                const char* digit = c + 1;
+                for (; *digit >= '0' && *digit <= '9' && number <= INT32_MAX; ++digit) number = number * 10 + (*digit - '0');
+                if (digit == c + 1 || *digit != '}' || !stack.Push(number)) return false;
+                c = digit;
+                break;
+            }
+            case '!':
+            case '~':
+                if (!stack.Pop(&x)) return false;
+                stack.Push(directive == '!' ? !x : ~x);
+                break;
+            case '?':
+            case ';': break;
+            case 't':
+                if (!stack.Pop(&x)) return false;
+                if (!x && !Skip_Conditional(&c, true)) return false;
+                break;
+            case 'e':
+                if (!Skip_Conditional(&c, false)) return false;
+                break;
+            default: {
+                std::int64_t result = 0;
+                if (!stack.Pop(&y) || !stack.Pop(&x) || !Binary_Operation(directive, x, y, &result) ||
+                    !In_Int_Range(result))
+                    return false;
+                stack.Push(result);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string Terminfo_Format(const std::string& format, int first, int second) {
-    const char* filled = tiparm(format.c_str(), first, second);
-    return filled ? filled : "";
+    std::string filled;
+    if (Format_Here(format.c_str(), first, second, &filled)) return filled;
+    const char* theirs = tiparm(format.c_str(), first, second);
+    return theirs ? theirs : "";
 }
 
 const std::string& Terminfo_Colour(const Terminal_Caps& caps, bool foreground, int colour) {

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -136,8 +135,9 @@ bool Read_Under(const std::string& directory, const std::string& kind, std::stri
     struct stat info {};
     if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
     if (Read_File(directory + "/" + kind[0] + "/" + kind, bytes)) return true;
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(kind[0]));
+    constexpr char hex_digits[] = "0123456789abcdef";
+    const auto letter = static_cast<unsigned char>(kind[0]);
+    const char hex[] = {hex_digits[letter >> 4], hex_digits[letter & 0x0F], '\0'};
     return Read_File(directory + "/" + hex + "/" + kind, bytes);
 }
 

@@ -23,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/terminfo.h"
@@ -48,6 +49,22 @@ bool Libtinfo_Takes(const std::string& kind, int fd) {
 }
 
 namespace fs = std::filesystem;
+
+// The capabilities the device fills parameters into.
+const char* const formatted[] = {"cup", "hpa", "vpa", "cuf", "cub", "cud", "cuu", "setaf", "setab", nullptr};
+
+// The parameters the device fills in: colours 0-15, or rows and columns
+// (and counts) up to the largest screen's.
+std::vector<std::pair<int, int>> Parameters_Tried(bool colour) {
+    std::vector<std::pair<int, int>> tried;
+    if (colour) {
+        for (int number = 0; number < 16; ++number) tried.push_back({number, 0});
+        return tried;
+    }
+    for (int first : {0, 1, 7, 8, 9, 10, 15, 16, 24, 99, 100, 254, 255})
+        for (int second : {0, 1, 9, 10, 79, 80, 255}) tried.push_back({first, second});
+    return tried;
+}
 
 enum Kind { FLAG, NUMBER, STRING };
 
@@ -122,7 +139,7 @@ protected:
         }
         int lines = 0, columns = 0;
         Terminfo_Screen_Size(entry, fd, &lines, &columns);
-        std::string setaf;
+        std::map<std::string, std::string> formats;  // the capabilities with parameters, as we read them
         for (const auto& [name, kind_of] : names) {
             std::string a, b;
             if (kind_of == STRING) {
@@ -130,7 +147,7 @@ protected:
                 const char* own = Terminfo_Entry_String(entry, name.c_str());
                 a = value && value != reinterpret_cast<char*>(-1) ? "\"" + std::string(value) + "\"" : "none";
                 b = own ? "\"" + std::string(own) + "\"" : "none";
-                if (name == "setaf" && own) setaf = own;
+                if (own && Listed(formatted, name)) formats[name] = own;
             } else if (kind_of == NUMBER) {
                 int value = tigetnum(name.c_str());
                 int own = name == "lines" ? lines : name == "cols" ? columns : Terminfo_Entry_Number(entry, name.c_str());
@@ -144,17 +161,23 @@ protected:
         }
         // Every name the device reads is one the reader knows.
         if (entry.asked_unknown) found += kind + ": a capability unknown to the reader was asked for\n";
-        // Parameters are filled in by libtinfo with no description loaded.
-        std::string filled[2];
-        for (int colour : {1, 12}) {
-            if (setaf.empty()) break;
-            const char* value = tiparm(setaf.c_str(), colour);
-            filled[0] += value ? value : "";
-        }
         del_curterm(cur_term);
-        for (int colour : {1, 12})
-            if (!setaf.empty()) filled[1] += Terminfo_Format(setaf, colour);
-        if (filled[0] != filled[1]) found += kind + " setaf filled in: libtinfo " + filled[0] + ", ours " + filled[1] + "\n";
+        // Parameters are filled in as libtinfo fills them, with no
+        // description loaded: every move to the places and by the counts
+        // of the largest screen, every colour.
+        for (const auto& [name, format] : formats) {
+            const bool colour = name == "setaf" || name == "setab";
+            for (const auto& [first, second] : Parameters_Tried(colour)) {
+                const char* value = tiparm(format.c_str(), first, second);
+                const std::string theirs = value ? value : "";
+                const std::string ours = Terminfo_Format(format, first, second);
+                if (theirs != ours) {
+                    found += kind + " " + name + " " + std::to_string(first) + "," + std::to_string(second) +
+                             ": libtinfo \"" + theirs + "\", ours \"" + ours + "\"\n";
+                    break;
+                }
+            }
+        }
         return found;
     }
 };
