@@ -5,7 +5,7 @@
 
 const Bios_Row* Bios_Row_Of(const char* key) {
     for (const Bios_Row& row : bios_rows)
-        if (std::strcmp(row.key, key) == 0) return &row;
+        if (row.key[0] == key[0] && std::strcmp(row.key, key) == 0) return &row;
     return nullptr;
 }
 

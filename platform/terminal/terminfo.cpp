@@ -1,7 +1,9 @@
 // The terminal's description: the compiled entry read by our own reader
 // (platform/terminal/terminfo_file.cpp), or through libtinfo's setupterm
 // where that reader does not take it; then the strings, numbers and flags
-// the output path needs. Parameters are always filled in by libtinfo.
+// the output path needs. Parameters are filled in by our own evaluator
+// where it knows the form (the moves and colours of every common
+// description), else by libtinfo's tiparm.
 #include "platform/terminal/terminfo.h"
 
 // term.h defines a macro for every capability; only the functions are used.

@@ -1,6 +1,6 @@
-// What the terminal can do, read once from its terminfo description
-// through libtinfo: the capabilities the output path uses, with padding
-// removed and the colour sequences already filled in. Owned by
+// What the terminal can do, read once from its terminfo description: the
+// capabilities the output path uses, with padding removed, and the colour
+// sequences filled in as they are first needed. Owned by
 // platform/terminal/terminfo.cpp.
 #pragma once
 

@@ -144,7 +144,11 @@ bool Read_Under(const std::string& directory, const std::string& kind, std::stri
 bool Search(const std::string& kind, std::string* bytes) {
     // The environment names directories only for a program running with
     // its user's own rights.
-    const bool own_rights = getuid() == geteuid() && getgid() == getegid();
+    uid_t real_user = 0, effective_user = 0, saved_user = 0;
+    gid_t real_group = 0, effective_group = 0, saved_group = 0;
+    const bool own_rights = getresuid(&real_user, &effective_user, &saved_user) == 0 &&
+                            getresgid(&real_group, &effective_group, &saved_group) == 0 &&
+                            real_user == effective_user && real_group == effective_group;
     if (own_rights) {
         const char* terminfo = std::getenv("TERMINFO");
         if (terminfo && *terminfo && Read_Under(terminfo, kind, bytes)) return true;
@@ -209,7 +213,8 @@ bool Terminfo_Entry_Flag(const Terminfo_Entry& entry, const char* name) {
 void Terminfo_Screen_Size(const Terminfo_Entry& entry, int fd, int* lines, int* columns) {
     *lines = *columns = 0;
     winsize size{};
-    if (isatty(fd) && ioctl(fd, TIOCGWINSZ, &size) == 0) {
+    // Only a terminal answers this (as libtinfo asks isatty first).
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0) {
         *lines = size.ws_row;
         *columns = size.ws_col;
     }
