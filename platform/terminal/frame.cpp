@@ -2,6 +2,7 @@
 #include "platform/terminal/frame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -159,17 +160,39 @@ bool Last_Cell_Scrolls(const Terminal_Caps& caps) {
     return caps.auto_margins && !caps.wrap_glitch && caps.rmam.empty();
 }
 
-void Put_Cell(const Terminal_Caps& caps, const Frame_Look& look, std::uint16_t cell, int column,
-              Frame_State* state, std::string* out) {
-    Change_Pen(caps, look.pens[cell >> 8], state, out);
-    Put_Glyph(caps, look.glyphs[cell & 0xFF], state, out);
-    // In the last column the cursor waits to wrap, or stays: either way
-    // the next move says where it goes.
+// In the last column the cursor waits to wrap, or stays: either way the
+// next move says where it goes.
+void Cursor_After_Cell(int column, Frame_State* state) {
     if (column + 1 >= state->columns)
         state->cursor_known = false;
     else
         state->cursor_column = column + 1;
 }
+
+void Put_Cell(const Terminal_Caps& caps, const Frame_Look& look, std::uint16_t cell, int column,
+              Frame_State* state, std::string* out) {
+    Change_Pen(caps, look.pens[cell >> 8], state, out);
+    Put_Glyph(caps, look.glyphs[cell & 0xFF], state, out);
+    Cursor_After_Cell(column, state);
+}
+
+// The glyphs of a run of cells drawn one after the other, in the pen and
+// the character set already selected, wait here and go out in one append.
+struct Glyph_Run {
+    char bytes[256];
+    std::size_t length = 0;
+    bool Add(const Glyph& glyph) {
+        const std::size_t count = std::min<std::size_t>(glyph.length, sizeof glyph.bytes);
+        if (length + count > sizeof bytes) return false;
+        std::memcpy(bytes + length, glyph.bytes, count);
+        length += count;
+        return true;
+    }
+    void Flush(std::string* out) {
+        out->append(bytes, length);
+        length = 0;
+    }
+};
 
 void Show_Cursor(const Terminal_Caps& caps, bool visible, Frame_State* state, std::string* out) {
     const int wanted = visible ? 1 : 0;
@@ -236,6 +259,7 @@ struct Drawing {
 };
 
 void Draw_Changes(const Drawing& drawing, int attribute, Frame_State* state, std::string* out) {
+    Glyph_Run run;
     for (int row = 0; row < drawing.rows; ++row) {
         const std::size_t base = static_cast<std::size_t>(row) * drawing.cell_columns;
         const std::uint16_t* row_cells = drawing.cells + base;
@@ -247,13 +271,20 @@ void Draw_Changes(const Drawing& drawing, int attribute, Frame_State* state, std
                                                 drawing.columns, row, attribute, *state))
                 continue;
             if (drawing.skip_last && row == state->rows - 1 && column == state->columns - 1) continue;
-            // Along a run of changed cells the cursor is already there.
-            if (!state->cursor_known || state->cursor_column != column || state->cursor_row != row)
-                Frame_Move(drawing.caps, column, row, state, out);
-            Put_Cell(drawing.caps, drawing.look, cell, column, state, out);
             row_shown[column] = cell;
+            const bool in_place = state->cursor_known && state->cursor_column == column && state->cursor_row == row;
+            const Glyph& glyph = drawing.look.glyphs[cell & 0xFF];
+            if (in_place && state->pen_known && Same_Pen(state->pen, drawing.look.pens[cell >> 8]) &&
+                glyph.line_drawing == state->line_drawing && run.Add(glyph)) {
+                Cursor_After_Cell(column, state);
+                continue;
+            }
+            run.Flush(out);
+            if (!in_place) Frame_Move(drawing.caps, column, row, state, out);
+            Put_Cell(drawing.caps, drawing.look, cell, column, state, out);
         }
     }
+    run.Flush(out);
 }
 
 // The fewest bytes that drawing row by row can send: the glyph of every

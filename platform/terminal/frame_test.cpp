@@ -90,6 +90,36 @@ TEST_F(Frame_Test, TheFirstFrameShowsEveryCellAsTheTerminalReadsIt) {
     EXPECT_EQ(Update(), "") << "nothing changed, nothing sent";
 }
 
+TEST(Frame_Wide, RowsLongerThanOneRunOfGlyphsShowWhole) {
+    // 255 columns of three-byte glyphs in one colour: each row is sent
+    // as a run of glyphs many times longer than the run kept at once.
+    constexpr int columns = 255, rows = 3;
+    Terminal_Caps caps = Caps_Of("xterm-256color");
+    Frame_Look look = Look_For(caps);
+    std::vector<std::uint16_t> cells(columns * rows, Cell('\xCD', 0x1E));
+    Put_Text(&cells, columns, 100, 1, "\xBA mid \xBA", 0x4F);
+    Frame_State state{};
+    Frame_Forget(&state, columns, rows);
+    std::string out;
+    Frame_Update(caps, look, cells.data(), columns, rows, 0, 0, false, &state, &out);
+    VTerm* vt = vterm_new(rows, columns);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    vterm_input_write(vt, out.data(), out.size());
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+            // The last cell is left out where writing it would scroll.
+            if (row == rows - 1 && column == columns - 1) continue;
+            const std::uint16_t expected = cells[static_cast<std::size_t>(row) * columns + column];
+            VTermScreenCell shown{};
+            vterm_screen_get_cell(screen, VTermPos{row, column}, &shown);
+            ASSERT_EQ(shown.chars[0], Code_Page_Glyph(CODE_PAGE_437, expected & 0xFF)) << column << "," << row;
+            ASSERT_EQ(shown.bg.indexed.idx, look.pens[expected >> 8].background) << column << "," << row;
+        }
+    vterm_free(vt);
+}
+
 TEST_F(Frame_Test, AMoveOfTheBarSendsOnlyWhatChanged) {
     Frame_Forget(&state, columns, rows);
     Put_Text(&cells, columns, 35, 8, " Item 1    ", 0x70);
