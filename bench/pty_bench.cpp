@@ -19,7 +19,8 @@
 //
 // Each reference is another build of Vorlix (an earlier tree, another way
 // of linking), measured in the same rounds on the first frame, the Down
-// arrow and the opening of a submenu.
+// arrow and the opening of a submenu, this build and the references taking
+// turns in the order.
 //
 // The table goes to standard output as Markdown. Nothing here fails on a
 // time: the verdict column only says whether a target was met.
@@ -1119,8 +1120,12 @@ int main(int argc, char** argv) {
         for (Program program : order) Menu_Round(program);
         if (round % 2 == 0) Floor_Round();
         for (Program program : order) Resize_Round(program);
-        Build_Round(settings.vorlix, "this build");
-        for (const auto& [name, path] : settings.references) Build_Round(path, name);
+        // The builds take turns as the programs do: one after the other,
+        // then the other way round.
+        std::vector<std::pair<std::string, std::string>> builds = {{"this build", settings.vorlix}};
+        for (const auto& [name, path] : settings.references) builds.emplace_back(name, path);
+        if (round % 2) std::reverse(builds.begin(), builds.end());
+        for (const auto& [name, path] : builds) Build_Round(path, name);
         Script_Round(large_script, "large");
         Script_Round(lines_script, "lines");
         Handoff_Round();
