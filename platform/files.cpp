@@ -52,6 +52,11 @@ struct Dos_File {
     int fd = -1;
     std::size_t stream_left = 0;
     std::size_t window_start = 0;
+    // Where the last whole line held ends (after its line feed; the end of
+    // the text once no more comes), and the window a reader splits lines
+    // from: `at` to there.
+    std::size_t lines_end = 0;
+    Line_Window window{};
     // A line with a CR inside it, without its CRs.
     std::string scratch;
     std::string host_scratch;
@@ -300,7 +305,7 @@ bool Take_Read(Dos_File* file, std::size_t from, bool at_file_end) {
 
 // The next bytes of a file read on, after the part not yet taken (the
 // taken part goes). False when no more come.
-bool Read_On(Dos_File* file) {
+bool Read_On_Bytes(Dos_File* file) {
     if (file->fd < 0) return false;
     std::string& text = file->text;
     text.erase(0, file->at);
@@ -317,6 +322,38 @@ bool Read_On(Dos_File* file) {
     }
     file->stream_left -= static_cast<std::size_t>(got);
     return Take_Read(file, old, static_cast<std::size_t>(got) < want) && file->at < file->text.size();
+}
+
+// After the text changed: where its last whole line ends.
+void Find_Lines_End(Dos_File* file) {
+    const std::string& text = file->text;
+    if (file->fd < 0 || !file->host.empty()) {
+        file->lines_end = text.size();
+        return;
+    }
+    const void* feed = memrchr(text.data() + file->at, '\n', text.size() - file->at);
+    file->lines_end =
+        feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) + 1 : file->at;
+}
+
+bool Read_On(Dos_File* file) {
+    bool more = Read_On_Bytes(file);
+    Find_Lines_End(file);
+    return more;
+}
+
+// A reader's position in the window is where reading stands.
+void Take_Window_Position(Dos_File* file) {
+    if (file->window.at) file->at = static_cast<std::size_t>(file->window.at - file->text.data());
+}
+
+void Publish_Window(Dos_File* file) {
+    if (!file->host.empty()) {
+        file->window = {};
+        return;
+    }
+    char* data = file->text.data();
+    file->window = {data + file->at, data + std::max(file->lines_end, file->at), file->holds_end_mark};
 }
 
 void Note_Refused(const char* name, const char* why) {
@@ -403,6 +440,8 @@ Dos_File* Platform_Open_Read(const char* name) {
         delete file;
         return nullptr;
     }
+    Find_Lines_End(file);
+    Publish_Window(file);
     return Opened(file);
 }
 
@@ -441,8 +480,9 @@ Dos_File* Platform_Create(const char* name) {
     return Opened(file);
 }
 
-int Platform_Read_Char(Dos_File* file) {
-    if (!file || file->writing()) return -1;
+namespace {
+
+int Read_Char(Dos_File* file) {
     file->lines_in_step = false;
     for (;;) {
         while (file->at < file->text.size() && file->text[file->at] == '\r') ++file->at;
@@ -451,8 +491,7 @@ int Platform_Read_Char(Dos_File* file) {
     }
 }
 
-bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
-    if (!file || file->writing()) return false;
+bool Read_Line(Dos_File* file, Text_Line* line) {
     if (file->at >= file->text.size() && !Read_On(file)) return false;
     Line_Piece piece = Next_Line(file->text, file->at, file->holds_end_mark, &file->scratch);
     // A line that runs on past the bytes read so far is taken again with more.
@@ -475,6 +514,39 @@ bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
         file->host_at = host.end + (host.end < file->host.size() ? 1 : 0);
     }
     return true;
+}
+
+}  // namespace
+
+int Platform_Read_Char(Dos_File* file) {
+    if (!file || file->writing()) return -1;
+    Take_Window_Position(file);
+    int c = Read_Char(file);
+    Publish_Window(file);
+    return c;
+}
+
+bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
+    if (!file || file->writing()) return false;
+    Take_Window_Position(file);
+    bool read = Read_Line(file, line);
+    Publish_Window(file);
+    return read;
+}
+
+Line_Window* Platform_Line_Window(Dos_File* file) {
+    if (!file || file->writing() || !file->host.empty()) return nullptr;
+    return &file->window;
+}
+
+Line_Window* Platform_Fill_Line_Window(Dos_File* file) {
+    if (!file || file->writing()) return nullptr;
+    Take_Window_Position(file);
+    while (file->host.empty() && file->at == file->lines_end && Read_On(file)) {
+    }
+    Publish_Window(file);
+    if (!file->host.empty() || file->window.at == file->window.end) return nullptr;
+    return &file->window;
 }
 
 void Platform_Write(Dos_File* file, const char* bytes, std::size_t count) {
