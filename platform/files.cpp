@@ -4,6 +4,9 @@
 // dropped when the process ends before they are closed.
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -196,9 +199,14 @@ bool Is_Host_Text(const std::string& bytes) {
     return true;
 }
 
-// The first byte beyond ASCII from `at` on, eight at a time; the size when
-// there is none.
+// The first byte beyond ASCII from `at` on, sixteen or eight at a time;
+// the size when there is none.
 std::size_t Next_Beyond_Ascii(std::string_view bytes, std::size_t at) {
+#if defined(__SSE2__)
+    constexpr std::size_t group = 16;
+    for (; at + group <= bytes.size(); at += group)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at)))) break;
+#endif
     constexpr std::uint64_t high_bits = 0x8080808080808080u;
     for (std::uint64_t word; at + sizeof word <= bytes.size(); at += sizeof word) {
         std::memcpy(&word, bytes.data() + at, sizeof word);

@@ -140,9 +140,10 @@ void Load_Script(bool must_open) {
     char room[engine_line_room];
     Line_Window* window = Platform_Line_Window(file);
     while (const char* line = Next_Line(file, window, room)) {
-        // A directive may read on in this file (a section skipped), which
-        // moves the bytes a line in place stands in.
-        if (line[0] == '#') line = Keep_Line(line, room);
+        // A conditional ("#if...", "#else") may read on in this file (a
+        // section skipped), which moves the bytes a line in place stands in.
+        if (line[0] == '#' && ((line[1] | 0x20) == 'i' || (line[1] | 0x20) == 'e'))
+            line = Keep_Line(line, room);
         Hand_Line_Over(line, file);
     }
 
