@@ -272,8 +272,10 @@ void Take_Text(Dos_File* file, std::string bytes) {
     file->holds_end_mark = beyond_ascii && file->text.find(static_cast<char>(end_mark_byte)) != std::string::npos;
 }
 
-// How much of a file of ASCII is held at a time while it is read.
-constexpr std::size_t stream_window = std::size_t{64} << 10;
+// How much of a file of ASCII is held at a time while it is read: a few
+// pages, for a page first touched costs as much as reading a dozen again,
+// and the lines split from it as fast from a smaller window.
+constexpr std::size_t stream_window = std::size_t{16} << 10;
 
 void Stop_Reading(Dos_File* file) {
     if (file->fd >= 0) close(file->fd);
@@ -379,8 +381,17 @@ constexpr std::uint64_t Word_Holds(std::uint64_t word, unsigned char byte) {
 bool Ends_Line(char c, bool marks) { return c == '\n' || (marks && c == static_cast<char>(end_mark_byte)); }
 
 // The first line feed, CR or (where the text holds any) FFh from `at` on,
-// eight bytes at a time; the size when there is none.
+// sixteen or eight bytes at a time; the size when there is none.
 std::size_t Next_Stop(const char* text, std::size_t at, std::size_t size, bool marks) {
+#if defined(__SSE2__)
+    constexpr std::size_t group = 16;
+    for (; at + group <= size; at += group) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        if (marks) found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(end_mark_byte))));
+        if (int bits = _mm_movemask_epi8(found)) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(bits)));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (std::uint64_t word; at + sizeof word <= size; at += sizeof word) {
             std::memcpy(&word, text + at, sizeof word);
