@@ -189,9 +189,9 @@ Group_Bits Below(int bit) { return (Group_Bits{1} << bit) - 1; }
 // One line of the window: where its end stands, and what the rules found
 // in it.
 struct Split_Line {
-    const char* end;        // its line feed, FFh, or the end of the window
-    const char* comment;    // the semicolon that begins a comment, or null
-    const char* first_nul;  // before any comment; or null
+    char* end;        // its line feed, FFh, or the end of the window
+    char* comment;    // the semicolon that begins a comment, or null
+    char* first_nul;  // before any comment; or null
     bool tab;               // before any comment
     bool inner_cr;          // a CR with more of the line after it
 };
@@ -219,7 +219,7 @@ bool Quoted_Before(const char* line_start, const char* at) {
 
 // What the rules find in the bytes of `bits` of a group that holds a
 // semicolon, tab or NUL.
-[[gnu::noinline]] void Rule_Group(const char* line_start, const char* bytes, const Group& group,
+[[gnu::noinline]] void Rule_Group(const char* line_start, char* bytes, const Group& group,
                                   Group_Bits bits, Split_Line* line) {
     Group_Bits semicolons = 0;
     Group_Bits tabs = 0;
@@ -250,9 +250,9 @@ bool Quoted_Before(const char* line_start, const char* at) {
         line->first_nul = bytes + std::countr_zero(nuls & before_comment);
 }
 
-Split_Line Split(const char* at, const char* window_end, bool marks) {
+Split_Line Split(char* at, char* window_end, bool marks) {
     Split_Line line{window_end, nullptr, nullptr, false, false};
-    for (const char* bytes = at; bytes < window_end; bytes += group_size) {
+    for (char* bytes = at; bytes < window_end; bytes += group_size) {
         auto left = static_cast<std::size_t>(window_end - bytes);
         Group group;
         Group_Bits bits = ~Group_Bits{0};
@@ -287,7 +287,7 @@ char* Take_From_Window(Line_Window* window, Dos_File* file, bool* ended) {
     char* at = window->at;
     Split_Line split = Split(at, window->end, window->marks);
     if (split.inner_cr) return nullptr;
-    char* stop = const_cast<char*>(split.end);
+    char* stop = split.end;
     char* content_end = stop;
     while (content_end > at && content_end[-1] == '\r') --content_end;
     bool by_mark = stop < window->end && *stop == end_mark;
@@ -303,7 +303,7 @@ char* Take_From_Window(Line_Window* window, Dos_File* file, bool* ended) {
         while (text < content_end && Is_Blank(*text)) ++text;
         --text;
     }
-    char* kept_end = split.comment ? const_cast<char*>(split.comment) : content_end;
+    char* kept_end = split.comment ? split.comment : content_end;
     if (static_cast<std::size_t>(kept_end - text) > line_limit) kept_end = text + line_limit;
     while (kept_end > text && Is_Blank(kept_end[-1])) --kept_end;
     auto used = static_cast<std::size_t>(kept_end - text);
