@@ -218,6 +218,24 @@ std::size_t Next_Beyond_Ascii(std::string_view bytes, std::size_t at) {
 
 bool Beyond_Ascii(std::string_view bytes) { return Next_Beyond_Ascii(bytes, 0) < bytes.size(); }
 
+// The first byte beyond ASCII or Ctrl-Z from `at` on, sixteen at a time
+// where the processor has it: a part read of a file of ASCII is looked at
+// once for both.
+std::size_t Next_Beyond_Ascii_Or_End(std::string_view bytes, std::size_t at) {
+#if defined(__SSE2__)
+    constexpr std::size_t group = 16;
+    for (; at + group <= bytes.size(); at += group) {
+        __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        int noted =
+            _mm_movemask_epi8(part) | _mm_movemask_epi8(_mm_cmpeq_epi8(part, _mm_set1_epi8(dos_end_of_file)));
+        if (noted) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(noted)));
+    }
+#endif
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80 && bytes[at] != dos_end_of_file)
+        ++at;
+    return at;
+}
+
 // The host text of a file as program text, line by line noting where the
 // two differ. A byte that is no UTF-8 (after an FFh) stays as it is.
 void Convert_Host_File(Dos_File* file) {
@@ -305,9 +323,12 @@ bool Take_Whole(Dos_File* file) {
 // whole, and the reading stops at the end of the file or the size limit.
 bool Take_Read(Dos_File* file, std::size_t from, bool at_file_end) {
     std::string& text = file->text;
-    std::size_t end = text.find(dos_end_of_file, from);
-    std::size_t count = end == std::string::npos ? std::string::npos : end - from;
-    if (Beyond_Ascii(std::string_view(text).substr(from, count))) return Take_Whole(file);
+    std::size_t end = std::string::npos;
+    std::size_t noted = Next_Beyond_Ascii_Or_End(text, from);
+    if (noted < text.size()) {
+        if (text[noted] != dos_end_of_file) return Take_Whole(file);
+        end = noted;
+    }
     if (end != std::string::npos) text.resize(end);
     if (end != std::string::npos || at_file_end || file->stream_left == 0) Stop_Reading(file);
     return true;

@@ -142,7 +142,7 @@ void Load_Script(bool must_open) {
     while (const char* line = Next_Line(file, window, room)) {
         // A conditional ("#if...", "#else") may read on in this file (a
         // section skipped), which moves the bytes a line in place stands in.
-        if (line[0] == '#' && ((line[1] | 0x20) == 'i' || (line[1] | 0x20) == 'e'))
+        if (line[0] == '#' && (Compare(line + 1, "if") || Compare(line + 1, "else")))
             line = Keep_Line(line, room);
         Hand_Line_Over(line, file);
     }
