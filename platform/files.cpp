@@ -408,9 +408,13 @@ std::size_t Next_Stop(const char* text, std::size_t at, std::size_t size, bool m
     constexpr std::size_t group = 16;
     for (; at + group <= size; at += group) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
-        if (marks) found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(end_mark_byte))));
-        if (int bits = _mm_movemask_epi8(found)) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(bits)));
+        __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        if (marks)
+            found =
+                _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(end_mark_byte))));
+        if (int bits = _mm_movemask_epi8(found))
+            return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(bits)));
     }
 #endif
     if constexpr (std::endian::native == std::endian::little) {

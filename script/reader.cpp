@@ -192,8 +192,8 @@ struct Split_Line {
     char* end;        // its line feed, FFh, or the end of the window
     char* comment;    // the semicolon that begins a comment, or null
     char* first_nul;  // before any comment; or null
-    bool tab;               // before any comment
-    bool inner_cr;          // a CR with more of the line after it
+    bool tab;         // before any comment
+    bool inner_cr;    // a CR with more of the line after it
 };
 
 // A CR is dropped where only CRs stand between it and the line's end; one
@@ -219,8 +219,8 @@ bool Quoted_Before(const char* line_start, const char* at) {
 
 // What the rules find in the bytes of `bits` of a group that holds a
 // semicolon, tab or NUL.
-[[gnu::noinline]] void Rule_Group(const char* line_start, char* bytes, const Group& group,
-                                  Group_Bits bits, Split_Line* line) {
+[[gnu::noinline]] void Rule_Group(const char* line_start, char* bytes, const Group& group, Group_Bits bits,
+                                  Split_Line* line) {
     Group_Bits semicolons = 0;
     Group_Bits tabs = 0;
     Group_Bits nuls = 0;
