@@ -195,9 +195,10 @@ double Time_Read_Lines(const std::string& name) {
     auto start = std::chrono::steady_clock::now();
     Dos_File* file = Platform_Open_Read(name.c_str());
     if (!file) return 0;
-    char line[line_room];
-    do Read_Line(line, file);
-    while (static_cast<unsigned char>(line[0]) != 0xFF);
+    char room[line_room];
+    Line_Window* window = Platform_Line_Window(file);
+    while (Next_Line(file, window, room)) {
+    }
     Platform_Close(file);
     return Seconds_Since(start);
 }
@@ -220,6 +221,10 @@ void Pin_To_One_Processor() {
     sched_setaffinity(0, sizeof set, &set);
 }
 
+// "--profile": only Parse of the 1 000 000-line script, ten times, for a
+// profiler to look at loading alone.
+bool profile_only = false;
+
 int Run() {
     Pin_To_One_Processor();
     Machine_Start(CODE_PAGE_437, &quiet_device);
@@ -234,7 +239,7 @@ int Run() {
     std::filesystem::path directory = pattern_room;
 
     std::printf("%10s %16s %16s %10s %14s %16s %12s %16s %10s %12s %6s %10s\n", "lines", "Parse lines/s",
-                "Read_Line l/s", "ratio", "ns/line vs 10k", "old reader l/s", "new vs old", "Parse UTF-8 l/s",
+                "Next_Line l/s", "ratio", "ns/line vs 10k", "old reader l/s", "new vs old", "Parse UTF-8 l/s",
                 "check s", "check/Parse", "found", "pages/1k");
     // Every size is measured before the table is printed: the cost per
     // line is given against the 10 000-line script's.
@@ -246,6 +251,14 @@ int Run() {
     };
     std::vector<Row> rows;
     double reference_cost = 0;
+    if (profile_only) {
+        std::string name = Generate(directory, 1000000, false);
+        double best = 1e9;
+        for (int run = 0; run < 10; ++run) best = std::min(best, Time_Parse(name));
+        std::printf("Parse, 1000000 lines: %.1f ns a line\n", best * 1e9 / 1000000);
+        std::filesystem::remove_all(directory);
+        return 0;
+    }
     for (int lines : {1000, 10000, 100000, 1000000}) {
         std::string name = Generate(directory, lines, false);
         std::string utf8_name = Generate(directory, lines, true);
@@ -285,7 +298,8 @@ int Run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    profile_only = argc > 1 && std::string(argv[1]) == "--profile";
     try {
         return Run();
     } catch (const Process_End& end) {

@@ -4,6 +4,9 @@
 // dropped when the process ends before they are closed.
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -52,6 +55,11 @@ struct Dos_File {
     int fd = -1;
     std::size_t stream_left = 0;
     std::size_t window_start = 0;
+    // Where the last whole line held ends (after its line feed; the end of
+    // the text once no more comes), and the window a reader splits lines
+    // from: `at` to there.
+    std::size_t lines_end = 0;
+    Line_Window window{};
     // A line with a CR inside it, without its CRs.
     std::string scratch;
     std::string host_scratch;
@@ -191,9 +199,14 @@ bool Is_Host_Text(const std::string& bytes) {
     return true;
 }
 
-// The first byte beyond ASCII from `at` on, eight at a time; the size when
-// there is none.
+// The first byte beyond ASCII from `at` on, sixteen or eight at a time;
+// the size when there is none.
 std::size_t Next_Beyond_Ascii(std::string_view bytes, std::size_t at) {
+#if defined(__SSE2__)
+    constexpr std::size_t group = 16;
+    for (; at + group <= bytes.size(); at += group)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at)))) break;
+#endif
     constexpr std::uint64_t high_bits = 0x8080808080808080u;
     for (std::uint64_t word; at + sizeof word <= bytes.size(); at += sizeof word) {
         std::memcpy(&word, bytes.data() + at, sizeof word);
@@ -204,6 +217,24 @@ std::size_t Next_Beyond_Ascii(std::string_view bytes, std::size_t at) {
 }
 
 bool Beyond_Ascii(std::string_view bytes) { return Next_Beyond_Ascii(bytes, 0) < bytes.size(); }
+
+// The first byte beyond ASCII or Ctrl-Z from `at` on, sixteen at a time
+// where the processor has it: a part read of a file of ASCII is looked at
+// once for both.
+std::size_t Next_Beyond_Ascii_Or_End(std::string_view bytes, std::size_t at) {
+#if defined(__SSE2__)
+    constexpr std::size_t group = 16;
+    for (; at + group <= bytes.size(); at += group) {
+        __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        int noted =
+            _mm_movemask_epi8(part) | _mm_movemask_epi8(_mm_cmpeq_epi8(part, _mm_set1_epi8(dos_end_of_file)));
+        if (noted) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(noted)));
+    }
+#endif
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80 && bytes[at] != dos_end_of_file)
+        ++at;
+    return at;
+}
 
 // The host text of a file as program text, line by line noting where the
 // two differ. A byte that is no UTF-8 (after an FFh) stays as it is.
@@ -259,8 +290,10 @@ void Take_Text(Dos_File* file, std::string bytes) {
     file->holds_end_mark = beyond_ascii && file->text.find(static_cast<char>(end_mark_byte)) != std::string::npos;
 }
 
-// How much of a file of ASCII is held at a time while it is read.
-constexpr std::size_t stream_window = std::size_t{64} << 10;
+// How much of a file of ASCII is held at a time while it is read: a few
+// pages, for a page first touched costs as much as reading a dozen again,
+// and the lines split from it as fast from a smaller window.
+constexpr std::size_t stream_window = std::size_t{16} << 10;
 
 void Stop_Reading(Dos_File* file) {
     if (file->fd >= 0) close(file->fd);
@@ -290,9 +323,12 @@ bool Take_Whole(Dos_File* file) {
 // whole, and the reading stops at the end of the file or the size limit.
 bool Take_Read(Dos_File* file, std::size_t from, bool at_file_end) {
     std::string& text = file->text;
-    std::size_t end = text.find(dos_end_of_file, from);
-    std::size_t count = end == std::string::npos ? std::string::npos : end - from;
-    if (Beyond_Ascii(std::string_view(text).substr(from, count))) return Take_Whole(file);
+    std::size_t end = std::string::npos;
+    std::size_t noted = Next_Beyond_Ascii_Or_End(text, from);
+    if (noted < text.size()) {
+        if (text[noted] != dos_end_of_file) return Take_Whole(file);
+        end = noted;
+    }
     if (end != std::string::npos) text.resize(end);
     if (end != std::string::npos || at_file_end || file->stream_left == 0) Stop_Reading(file);
     return true;
@@ -300,7 +336,7 @@ bool Take_Read(Dos_File* file, std::size_t from, bool at_file_end) {
 
 // The next bytes of a file read on, after the part not yet taken (the
 // taken part goes). False when no more come.
-bool Read_On(Dos_File* file) {
+bool Read_On_Bytes(Dos_File* file) {
     if (file->fd < 0) return false;
     std::string& text = file->text;
     text.erase(0, file->at);
@@ -319,6 +355,38 @@ bool Read_On(Dos_File* file) {
     return Take_Read(file, old, static_cast<std::size_t>(got) < want) && file->at < file->text.size();
 }
 
+// After the text changed: where its last whole line ends.
+void Find_Lines_End(Dos_File* file) {
+    const std::string& text = file->text;
+    if (file->fd < 0 || !file->host.empty()) {
+        file->lines_end = text.size();
+        return;
+    }
+    const void* feed = memrchr(text.data() + file->at, '\n', text.size() - file->at);
+    file->lines_end =
+        feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) + 1 : file->at;
+}
+
+bool Read_On(Dos_File* file) {
+    bool more = Read_On_Bytes(file);
+    Find_Lines_End(file);
+    return more;
+}
+
+// A reader's position in the window is where reading stands.
+void Take_Window_Position(Dos_File* file) {
+    if (file->window.at) file->at = static_cast<std::size_t>(file->window.at - file->text.data());
+}
+
+void Publish_Window(Dos_File* file) {
+    if (!file->host.empty()) {
+        file->window = {};
+        return;
+    }
+    char* data = file->text.data();
+    file->window = {data + file->at, data + std::max(file->lines_end, file->at), file->holds_end_mark};
+}
+
 void Note_Refused(const char* name, const char* why) {
     refusal_notes.append("vorlix: ").append(name).append(": ").append(why).append("\n");
 }
@@ -334,8 +402,21 @@ constexpr std::uint64_t Word_Holds(std::uint64_t word, unsigned char byte) {
 bool Ends_Line(char c, bool marks) { return c == '\n' || (marks && c == static_cast<char>(end_mark_byte)); }
 
 // The first line feed, CR or (where the text holds any) FFh from `at` on,
-// eight bytes at a time; the size when there is none.
+// sixteen or eight bytes at a time; the size when there is none.
 std::size_t Next_Stop(const char* text, std::size_t at, std::size_t size, bool marks) {
+#if defined(__SSE2__)
+    constexpr std::size_t group = 16;
+    for (; at + group <= size; at += group) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        if (marks)
+            found =
+                _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(end_mark_byte))));
+        if (int bits = _mm_movemask_epi8(found))
+            return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(bits)));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (std::uint64_t word; at + sizeof word <= size; at += sizeof word) {
             std::memcpy(&word, text + at, sizeof word);
@@ -403,6 +484,8 @@ Dos_File* Platform_Open_Read(const char* name) {
         delete file;
         return nullptr;
     }
+    Find_Lines_End(file);
+    Publish_Window(file);
     return Opened(file);
 }
 
@@ -441,8 +524,9 @@ Dos_File* Platform_Create(const char* name) {
     return Opened(file);
 }
 
-int Platform_Read_Char(Dos_File* file) {
-    if (!file || file->writing()) return -1;
+namespace {
+
+int Read_Char(Dos_File* file) {
     file->lines_in_step = false;
     for (;;) {
         while (file->at < file->text.size() && file->text[file->at] == '\r') ++file->at;
@@ -451,8 +535,7 @@ int Platform_Read_Char(Dos_File* file) {
     }
 }
 
-bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
-    if (!file || file->writing()) return false;
+bool Read_Line(Dos_File* file, Text_Line* line) {
     if (file->at >= file->text.size() && !Read_On(file)) return false;
     Line_Piece piece = Next_Line(file->text, file->at, file->holds_end_mark, &file->scratch);
     // A line that runs on past the bytes read so far is taken again with more.
@@ -475,6 +558,39 @@ bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
         file->host_at = host.end + (host.end < file->host.size() ? 1 : 0);
     }
     return true;
+}
+
+}  // namespace
+
+int Platform_Read_Char(Dos_File* file) {
+    if (!file || file->writing()) return -1;
+    Take_Window_Position(file);
+    int c = Read_Char(file);
+    Publish_Window(file);
+    return c;
+}
+
+bool Platform_Read_Line(Dos_File* file, Text_Line* line) {
+    if (!file || file->writing()) return false;
+    Take_Window_Position(file);
+    bool read = Read_Line(file, line);
+    Publish_Window(file);
+    return read;
+}
+
+Line_Window* Platform_Line_Window(Dos_File* file) {
+    if (!file || file->writing() || !file->host.empty()) return nullptr;
+    return &file->window;
+}
+
+Line_Window* Platform_Fill_Line_Window(Dos_File* file) {
+    if (!file || file->writing()) return nullptr;
+    Take_Window_Position(file);
+    while (file->host.empty() && file->at == file->lines_end && Read_On(file)) {
+    }
+    Publish_Window(file);
+    if (!file->host.empty() || file->window.at == file->window.end) return nullptr;
+    return &file->window;
 }
 
 void Platform_Write(Dos_File* file, const char* bytes, std::size_t count) {

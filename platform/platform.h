@@ -177,6 +177,26 @@ struct Text_Line {
     bool ends_at_mark;   // a byte FFh, not a line feed, ended the line
 };
 bool Platform_Read_Line(Dos_File* file, Text_Line* line);
+// The lines of a file of program text held so far, for a reader that
+// splits them itself: from where reading stands to the end of the last
+// whole line held (after its line feed), or to the end of the text once
+// the file is all read. The bytes are as the file holds them, CRs
+// included. The reader moves `at` past the lines it takes, and may change
+// the bytes of those lines; every other read of the file goes on from
+// `at`. A file of host text has none: its lines come with the host's own
+// text from Platform_Read_Line.
+struct Line_Window {
+    char* at;
+    char* end;
+    bool marks;  // a byte FFh ends a line as well
+};
+// Null for a file of host text or one being written; valid while the file
+// is open.
+Line_Window* Platform_Line_Window(Dos_File* file);
+// Reads on until the window holds a whole line: null when nothing is left,
+// or when the file turned out to be host text (Platform_Read_Line then
+// gives its lines).
+Line_Window* Platform_Fill_Line_Window(Dos_File* file);
 // In host text the bytes after a character's first have the form 10xxxxxx.
 constexpr bool Platform_Host_Continues(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 // Program text into a file being written: on a UTF-8 host, each byte from

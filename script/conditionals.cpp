@@ -35,11 +35,12 @@ void Drop_Rest_Of_File(Dos_File* file) {
 // level where the scan began. Indented lines belong to items and never count.
 void Skip_Section(Dos_File* file) {
     if (check_all_branches) return;
-    char line[line_room];
+    char room[line_room];
     std::uint8_t depth = 0;
+    Line_Window* window = Platform_Line_Window(file);
     for (;;) {
-        Read_Line(line, file);
-        if (At_End_Of_File(line)) {
+        const char* line = Next_Line(file, window, room);
+        if (!line) {
             Drop_Rest_Of_File(file);
             return;
         }

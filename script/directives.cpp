@@ -252,7 +252,8 @@ constexpr Switch_Directive switches[] = {
 // Whether the text begins with the keyword; the function key's keyword
 // only with a digit after it.
 bool Matches(const char* text, const char* keyword) {
-    if (!Compare(text, keyword)) return false;
+    // The keywords are in lower case: most lines part from them at once.
+    if ((*text | 0x20) != keyword[0] || !Compare(text, keyword)) return false;
     return keyword != function_key_keyword || (text[1] >= '0' && text[1] <= '9');
 }
 
@@ -263,7 +264,7 @@ void Parse_Command(const char* line, Dos_File* file) {
     for (const Directive& directive : directives)
         if (Matches(text, directive.keyword)) return directive.handler(line, text, file);
     for (const Switch_Directive& directive : switches)
-        if (Compare(text, directive.keyword)) {
+        if ((*text | 0x20) == directive.keyword[0] && Compare(text, directive.keyword)) {
             *directive.global = directive.value;
             return;
         }

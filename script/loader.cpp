@@ -137,10 +137,13 @@ void Load_Script(bool must_open) {
     }
     open_scripts[open_count++] = {file, identity};
 
-    char line[engine_line_room];
-    for (;;) {
-        Read_Line(line, file);
-        if (At_End_Of_File(line)) break;
+    char room[engine_line_room];
+    Line_Window* window = Platform_Line_Window(file);
+    while (const char* line = Next_Line(file, window, room)) {
+        // A conditional ("#if...", "#else") may read on in this file (a
+        // section skipped), which moves the bytes a line in place stands in.
+        if (line[0] == '#' && (Compare(line + 1, "if") || Compare(line + 1, "else")))
+            line = Keep_Line(line, room);
         Hand_Line_Over(line, file);
     }
 

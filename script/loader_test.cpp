@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "platform/platform.h"
 #include "screen/video.h"
+#include "script/check.h"
 #include "script/script_fixture.h"
 
 namespace {
@@ -82,6 +83,28 @@ TEST_F(Loader_Test, BuildsMenusItemsAndLinesInScriptOrder) {
     EXPECT_EQ(current_file, nullptr);  // later errors name no file
     EXPECT_EQ(line_count, 12);
     Expect_Sound_Tree("ordered script");
+}
+
+// A section skipped past the part of the file read at a time (with a line
+// longer than it) moves the bytes the reader holds; the directive that
+// began the skip, its #else and what follows load as written, also while
+// the script is checked.
+TEST_F(Loader_Test, SectionsSkippedAcrossTheReadingWindowLeaveTheLinesAround) {
+    std::string skipped;
+    for (int i = 0; i < 3000; ++i) skipped += "Skipped " + std::to_string(i) + "\r\n echo skipped\r\n";
+    skipped += "Long\r\n echo " + std::string(40000, 'x') + "\r\n";
+    const std::string script = "%Main\r\nFirst\r\n echo 1\r\n#if %VXT_MISSING%\r\n" + skipped +
+                               "#else\r\nKept\r\n echo kept\r\n#endif\r\n#if %VXT_MISSING%\r\n" + skipped +
+                               "#endif\r\nLast\r\n\t echo last ; done\r\n";
+    ASSERT_EQ(Load(script), -1) << Report();
+    EXPECT_EQ(Titles_Of(Menu_At(0)), "First|Kept|Last");
+    EXPECT_EQ(Lines_Of(Item_At(Menu_At(0), 2)->first_line), "echo last");
+    Expect_Sound_Tree("skipped sections");
+
+    Reset_Tree();
+    std::vector<Diagnostic> found;
+    Check_Script("menu.mnu", false, &found);
+    EXPECT_TRUE(found.empty()) << Text_Report(found);
 }
 
 TEST_F(Loader_Test, MenuHeadersTakeTheirFieldsOrTheDefaults) {

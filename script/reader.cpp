@@ -3,7 +3,11 @@
 #include "script/reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/messages.h"
 #include "platform/platform.h"
@@ -135,6 +139,190 @@ std::size_t Take_Host_Line(const char* from, std::size_t count, char* out) {
     return used;
 }
 
+// ---- lines split from the file's window
+
+// Where in a group of 16 bytes the bytes stand that end a line (line feed,
+// and FFh where it ends lines) and those the rules look at, one bit each
+// (bit i for the byte at i). Most lines end within their first group
+// holding no byte the rules look at but the CR before the line feed, so
+// the kinds are masks rather than a branch on every byte.
+constexpr int group_size = 16;
+using Group_Bits = std::uint32_t;
+
+struct Group {
+    Group_Bits ends;  // line feeds (and FFh where they end lines)
+    Group_Bits crs;
+    Group_Bits quotes;
+    Group_Bits others;  // semicolons, tabs and NULs
+};
+
+#if defined(__SSE2__)
+Group_Bits Bits_Of(__m128i group, char c) {
+    return static_cast<Group_Bits>(_mm_movemask_epi8(_mm_cmpeq_epi8(group, _mm_set1_epi8(c))));
+}
+
+[[gnu::always_inline]] inline Group Group_At(const char* bytes, bool marks) {
+    __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    __m128i others = _mm_or_si128(
+        _mm_cmpeq_epi8(group, _mm_set1_epi8(';')),
+        _mm_or_si128(_mm_cmpeq_epi8(group, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(group, _mm_setzero_si128())));
+    return {Bits_Of(group, '\n') | (marks ? Bits_Of(group, end_mark) : 0), Bits_Of(group, '\r'),
+            Bits_Of(group, '"'), static_cast<Group_Bits>(_mm_movemask_epi8(others))};
+}
+#else
+[[gnu::always_inline]] inline Group Group_At(const char* bytes, bool marks) {
+    Group group{};
+    for (int i = 0; i < group_size; ++i) {
+        char c = bytes[i];
+        Group_Bits bit = Group_Bits{1} << i;
+        if (c == '\n' || (marks && c == end_mark)) group.ends |= bit;
+        if (c == '\r') group.crs |= bit;
+        if (c == '"') group.quotes |= bit;
+        if (c == ';' || c == '\t' || c == 0) group.others |= bit;
+    }
+    return group;
+}
+#endif
+
+Group_Bits Below(int bit) { return (Group_Bits{1} << bit) - 1; }
+
+// One line of the window: where its end stands, and what the rules found
+// in it.
+struct Split_Line {
+    char* end;        // its line feed, FFh, or the end of the window
+    char* comment;    // the semicolon that begins a comment, or null
+    char* first_nul;  // before any comment; or null
+    bool tab;         // before any comment
+    bool inner_cr;    // a CR with more of the line after it
+};
+
+// A CR is dropped where only CRs stand between it and the line's end; one
+// at the group's last byte is told by the byte after it.
+bool Holds_Inner_Cr(const char* bytes, const Group& group, Group_Bits bits, const char* window_end,
+                    bool marks) {
+    Group_Bits inner = group.crs & bits & ~((group.crs | group.ends) >> 1);
+    for (; inner; inner &= inner - 1) {
+        const char* cr = bytes + std::countr_zero(inner);
+        if (cr + 1 < window_end && cr[1] != '\r' && cr[1] != '\n' && !(marks && cr[1] == end_mark))
+            return true;
+    }
+    return false;
+}
+
+// Whether a quote is open before `at`: quotes are counted only when a
+// semicolon makes them matter.
+bool Quoted_Before(const char* line_start, const char* at) {
+    bool quoted = false;
+    for (const char* byte = line_start; byte < at; ++byte) quoted = quoted != (*byte == '"');
+    return quoted;
+}
+
+// What the rules find in the bytes of `bits` of a group that holds a
+// semicolon, tab or NUL.
+[[gnu::noinline]] void Rule_Group(const char* line_start, char* bytes, const Group& group, Group_Bits bits,
+                                  Split_Line* line) {
+    Group_Bits semicolons = 0;
+    Group_Bits tabs = 0;
+    Group_Bits nuls = 0;
+    for (Group_Bits others = group.others & bits; others; others &= others - 1) {
+        int at = std::countr_zero(others);
+        Group_Bits bit = Group_Bits{1} << at;
+        if (bytes[at] == ';')
+            semicolons |= bit;
+        else if (bytes[at] == '\t')
+            tabs |= bit;
+        else
+            nuls |= bit;
+    }
+    Group_Bits before_comment = bits;
+    if (allow_comments) {
+        for (; semicolons; semicolons &= semicolons - 1) {
+            int at = std::countr_zero(semicolons);
+            if (!Quoted_Before(line_start, bytes + at)) {
+                line->comment = bytes + at;
+                before_comment = Below(at);
+                break;
+            }
+        }
+    }
+    if (tabs & before_comment) line->tab = true;
+    if (!line->first_nul && (nuls & before_comment))
+        line->first_nul = bytes + std::countr_zero(nuls & before_comment);
+}
+
+Split_Line Split(char* at, char* window_end, bool marks) {
+    Split_Line line{window_end, nullptr, nullptr, false, false};
+    for (char* bytes = at; bytes < window_end; bytes += group_size) {
+        auto left = static_cast<std::size_t>(window_end - bytes);
+        Group group;
+        Group_Bits bits = ~Group_Bits{0};
+        if (left >= group_size) {
+            group = Group_At(bytes, marks);
+        } else {
+            // The last bytes of the window: those past them count as none.
+            char padded[group_size];
+            std::memset(padded, 'x', sizeof padded);
+            std::memcpy(padded, bytes, left);
+            group = Group_At(padded, marks);
+            bits = Below(static_cast<int>(left));
+        }
+        if (group.ends & bits) {
+            int end = std::countr_zero(group.ends & bits);
+            line.end = bytes + end;
+            bits = Below(end);
+        }
+        if ((group.crs & bits) && Holds_Inner_Cr(bytes, group, bits, window_end, marks)) line.inner_cr = true;
+        if (!line.comment && (group.others & bits)) Rule_Group(at, bytes, group, bits, &line);
+        if (line.end != window_end) break;
+    }
+    return line;
+}
+
+// The next line of the window with the rules applied, in place: its text
+// begins at the returned byte and ends with a NUL written after it. Null
+// when the line needs the platform's own reading (a CR inside it), the
+// window left as it was; `ended` when the line reads as the end of the
+// file.
+char* Take_From_Window(Line_Window* window, Dos_File* file, bool* ended) {
+    char* at = window->at;
+    Split_Line split = Split(at, window->end, window->marks);
+    if (split.inner_cr) return nullptr;
+    char* stop = split.end;
+    char* content_end = stop;
+    while (content_end > at && content_end[-1] == '\r') --content_end;
+    bool by_mark = stop < window->end && *stop == end_mark;
+    window->at = stop < window->end ? stop + 1 : stop;
+    // A line that begins with FFh ends the file, as the end itself does.
+    if (by_mark && content_end == at) {
+        *ended = true;
+        return nullptr;
+    }
+    // Blanks at the start shrink to the last of them, made a space.
+    char* text = at;
+    if (at < content_end && Is_Blank(*at)) {
+        while (text < content_end && Is_Blank(*text)) ++text;
+        --text;
+    }
+    char* kept_end = split.comment ? split.comment : content_end;
+    if (static_cast<std::size_t>(kept_end - text) > line_limit) kept_end = text + line_limit;
+    while (kept_end > text && Is_Blank(kept_end[-1])) --kept_end;
+    auto used = static_cast<std::size_t>(kept_end - text);
+    last_length = used;
+    last_text_length =
+        split.first_nul ? std::min(used, static_cast<std::size_t>(split.first_nul - text)) : used;
+    l_len = static_cast<std::uint8_t>(used);
+    ++line_count;
+    if (script_checked) {
+        Text_Line raw{at, static_cast<std::size_t>(content_end - at), nullptr, 0, false, by_mark};
+        Check_Raw_Line(raw, file);
+    }
+    // The check has seen the line as written; now it becomes program text.
+    if (text != at) *text = ' ';
+    if (split.tab) std::replace(text, kept_end, '\t', ' ');
+    *kept_end = 0;
+    return text;
+}
+
 }  // namespace
 
 const char* host_line = nullptr;
@@ -142,19 +330,24 @@ bool host_line_lost = false;
 
 bool At_End_Of_File(const char* line) { return line[0] == end_mark; }
 
-void Read_Line(char* buffer, Dos_File* file) {
+const char* Next_Line(Dos_File* file, Line_Window* window, char* room) {
     l_len = 0;
     host_line = nullptr;
     host_line_lost = false;
-    last_buffer = buffer;
+    last_buffer = nullptr;
     last_length = 0;
+    if (window && window->at == window->end) window = Platform_Fill_Line_Window(file);
+    if (window) {
+        bool ended = false;
+        char* line = Take_From_Window(window, file, &ended);
+        if (ended) return nullptr;
+        if (line) return last_buffer = line;
+    }
     Text_Line line{};
     // A line that begins with FFh ends the file, as the end itself does.
-    if (!Platform_Read_Line(file, &line) || (line.length == 0 && line.ends_at_mark)) {
-        buffer[0] = end_mark;
-        return;
-    }
-    last_length = Take_Line(line.text, line.length, buffer, &last_text_length);
+    if (!Platform_Read_Line(file, &line) || (line.length == 0 && line.ends_at_mark)) return nullptr;
+    last_buffer = room;
+    last_length = Take_Line(line.text, line.length, room, &last_text_length);
     l_len = static_cast<std::uint8_t>(last_length);
     if (line.host) {
         Take_Host_Line(line.host, line.host_length, host_buffer);
@@ -163,6 +356,22 @@ void Read_Line(char* buffer, Dos_File* file) {
     }
     ++line_count;
     if (script_checked) Check_Raw_Line(line, file);
+    return room;
+}
+
+const char* Keep_Line(const char* line, char* room) {
+    if (line == room) return room;
+    std::memcpy(room, line, static_cast<std::size_t>(l_len) + 1);
+    if (line == last_buffer) last_buffer = room;
+    return room;
+}
+
+void Read_Line(char* buffer, Dos_File* file) {
+    const char* line = Next_Line(file, Platform_Line_Window(file), buffer);
+    if (!line)
+        buffer[0] = end_mark;
+    else
+        Keep_Line(line, buffer);
 }
 
 std::size_t Line_Text_Length(const char* line) {

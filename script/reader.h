@@ -5,9 +5,20 @@
 #include <cstdint>
 
 struct Dos_File;
+struct Line_Window;
 
 constexpr int line_room = 141;  // 140 characters and the NUL
 
+// The next line of the file with the rules applied, NUL-terminated; null
+// at the end of the file. `window` is the file's Platform_Line_Window. The
+// line stands in the file's own bytes where the rules leave it in place,
+// else in `room` (at least 141 bytes); either way it lasts until this file
+// is read on.
+const char* Next_Line(Dos_File* file, Line_Window* window, char* room);
+// The line Next_Line gave last, copied into `room` (at least 141 bytes)
+// when it is not there already: for a line whose handler reads on in its
+// own file. Returns room.
+const char* Keep_Line(const char* line, char* room);
 // Reads the next line into buffer (at least 141 bytes); at the end of the
 // file it writes a mark that At_End_Of_File tells.
 void Read_Line(char* buffer, Dos_File* file);

@@ -107,6 +107,89 @@ TEST_F(Reader_Test, LongLinesKeepTheirFirst140Characters) {
     }
 }
 
+// The rules applied to one line by itself, byte by byte, after its CRs
+// are dropped: the reader's answer for every line of a large file.
+std::string Line_By_The_Rules(std::string line, bool comments) {
+    std::erase(line, '\r');
+    std::string kept;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ';' && !quoted && comments) {
+            break;
+        }
+        if (c == '\t') c = ' ';
+        bool second_leading_blank = c == ' ' && kept == " ";
+        if (!second_leading_blank && kept.size() < 140) kept.push_back(c);
+    }
+    while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+    return kept;
+}
+
+// Lines of every kind, some longer than the part of the file read at a
+// time, so that lines stand across its borders; a byte beyond ASCII far
+// into the file has it read whole from there on, and FFh then ends lines.
+TEST_F(Reader_Test, LinesAcrossTheReadingWindowFollowTheRules) {
+    const char alphabet[] = {'a', 'b', ' ', ' ', '\t', '"', ';', '\r', '\0', 'x', 'y', 'z'};
+    struct Case {
+        const char* what;
+        bool comments;
+        const char* far_byte;  // put into a line 200 KB into the file
+    } const cases[] = {
+        {"ASCII", true, ""},
+        {"ASCII, comments off", false, ""},
+        {"a byte of the code page", true, "\x81"},
+        {"FFh, which ends its line", true, "\xFF"},
+    };
+    for (const Case& c : cases) {
+        Start_Fake_Machine();
+        allow_comments = c.comments ? 1 : 0;
+        std::uint32_t seed = 12345;
+        auto Next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        std::string bytes;
+        std::vector<std::string> expected;
+        std::string pending;  // the line being written, up to its end
+        auto End_Line = [&](char end) {
+            bytes += pending;
+            bytes.push_back(end);
+            expected.push_back(Line_By_The_Rules(pending, c.comments));
+            pending.clear();
+        };
+        while (bytes.size() < 400000) {
+            std::size_t length = Next() % 23 == 0 ? Next() % 3000 : Next() % 40;
+            if (expected.size() == 5000) length = 100000;  // longer than the part read at a time
+            for (std::size_t i = 0; i < length; ++i) pending.push_back(alphabet[Next() % sizeof alphabet]);
+            if (*c.far_byte && bytes.size() > 200000 && bytes.find(c.far_byte) == std::string::npos) {
+                pending += 'k';
+                // An FFh ends the line before it; a byte of the code page
+                // stands in its line.
+                if (c.far_byte[0] == '\xFF')
+                    End_Line('\xFF');
+                else
+                    pending += c.far_byte;
+                pending += "tail";
+            }
+            End_Line('\n');
+        }
+        Write("big.txt", bytes);
+        Dos_File* file = Platform_Open_Read("big.txt");
+        ASSERT_NE(file, nullptr) << c.what;
+        char buffer[line_room];
+        std::size_t read = 0;
+        for (;; ++read) {
+            Read_Line(buffer, file);
+            if (At_End_Of_File(buffer)) break;
+            ASSERT_LT(read, expected.size()) << c.what;
+            ASSERT_EQ(std::string(buffer, l_len), expected[read]) << c.what << ", line " << read + 1;
+            ASSERT_EQ(buffer[l_len], 0) << c.what << ", line " << read + 1;
+        }
+        EXPECT_EQ(read, expected.size()) << c.what;
+        EXPECT_EQ(line_count, read) << c.what;
+        Platform_Close(file);
+    }
+}
+
 TEST_F(Reader_Test, EndOfFileLeavesTheMarkAndTheCount) {
     Write("short.txt", "only\n");
     Dos_File* file = Platform_Open_Read("short.txt");

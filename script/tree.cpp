@@ -108,8 +108,10 @@ Block_Header* blocks = nullptr;
 // Records made while a script is read (current_file names it) live as long
 // as the process. They are carved in order from large chunks: a header and
 // the allocator's rounding for each would cost more than a short item line
-// takes. The chunks are on a list of their own, released with the blocks.
-// The first chunk of a load comes from the heap, where a small script
+// takes. Their texts are carved from chunks of their own, byte by byte,
+// so that no record's alignment pads the text before it. The chunks are on
+// a list of their own, released with the blocks.
+// The first chunk of each kind comes from the heap, where a small script
 // touches only the pages it fills; every later one is filled whole, so its
 // pages are mapped in one call (a page first touched costs more than the
 // records on it take to write). Mapped chunks released are kept for the
@@ -122,14 +124,21 @@ struct alignas(16) Chunk_Header {
 
 constexpr std::size_t chunk_size = 64 * 1024;
 constexpr std::size_t chunk_room = chunk_size - sizeof(Chunk_Header);
-Chunk_Header* chunks = nullptr;
+Chunk_Header* chunks = nullptr;        // every chunk of both kinds
 Chunk_Header* spare_chunks = nullptr;  // mapped, released, kept for reuse
-std::size_t chunk_used = 0;            // of the newest chunk
+
+// Where the records, or the texts, are being carved.
+struct Carving {
+    Chunk_Header* chunk;  // the newest of its kind
+    std::size_t used;     // of that chunk
+};
+Carving record_carving{};
+Carving text_carving{};
 
 std::byte* Chunk_Start(Chunk_Header* chunk) { return reinterpret_cast<std::byte*>(chunk + 1); }
 
-Chunk_Header* New_Chunk(std::size_t room) {
-    if (room == chunk_room && chunks) {
+Chunk_Header* New_Chunk(std::size_t room, bool first_of_its_kind) {
+    if (room == chunk_room && !first_of_its_kind) {
         if (spare_chunks) {
             Chunk_Header* chunk = spare_chunks;
             spare_chunks = chunk->next;
@@ -149,16 +158,22 @@ Chunk_Header* New_Chunk(std::size_t room) {
     return chunk;
 }
 
-void* Carve(std::size_t size, std::size_t alignment) {
-    std::size_t start = (chunk_used + alignment - 1) & ~(alignment - 1);
-    if (!chunks || start + size > chunks->room) {
-        Chunk_Header* chunk = New_Chunk(size > chunk_room ? size : chunk_room);
-        chunk->next = chunks;
-        chunks = chunk;
+[[gnu::noinline]] void Next_Chunk(Carving* carving, std::size_t size) {
+    Chunk_Header* chunk = New_Chunk(size > chunk_room ? size : chunk_room, !carving->chunk);
+    chunk->next = chunks;
+    chunks = chunk;
+    carving->chunk = chunk;
+    carving->used = 0;
+}
+
+void* Carve(Carving* carving, std::size_t size, std::size_t alignment) {
+    std::size_t start = (carving->used + alignment - 1) & ~(alignment - 1);
+    if (!carving->chunk || start + size > carving->chunk->room) {
+        Next_Chunk(carving, size);
         start = 0;
     }
-    chunk_used = start + size;
-    return Chunk_Start(chunks) + start;
+    carving->used = start + size;
+    return Chunk_Start(carving->chunk) + start;
 }
 
 bool Carved(const void* record) {
@@ -181,11 +196,12 @@ void Release_Chunks() {
         }
         chunks = next;
     }
-    chunk_used = 0;
+    record_carving = {};
+    text_carving = {};
 }
 
 void* Allocate_Block(std::size_t size, std::size_t alignment) {
-    if (current_file) return Carve(size, alignment);
+    if (current_file) return Carve(alignment == 1 ? &text_carving : &record_carving, size, alignment);
     auto* header = static_cast<Block_Header*>(std::malloc(sizeof(Block_Header) + size));
     if (!header) Critical_Error(message_memory_allocation_error);
     header->previous = nullptr;
@@ -208,40 +224,53 @@ void Free_Block(void* block) {
     std::free(header);
 }
 
-// One block: the record, then room for its text.
+// The record and room for its text: carved apart while a script is read,
+// else one block, the record, then the text. The text's pointer is given
+// back in `text`.
 template <typename Record>
-Record* Allocate_With_Text(std::size_t text_room) {
-    return static_cast<Record*>(Allocate_Block(sizeof(Record) + text_room, alignof(Record)));
+Record* Allocate_With_Text(std::size_t text_room, char** text) {
+    if (current_file) {
+        auto* record = static_cast<Record*>(Carve(&record_carving, sizeof(Record), alignof(Record)));
+        *text = static_cast<char*>(Carve(&text_carving, text_room, 1));
+        return record;
+    }
+    auto* record = static_cast<Record*>(Allocate_Block(sizeof(Record) + text_room, alignof(Record)));
+    *text = reinterpret_cast<char*>(record) + sizeof(Record);
+    return record;
 }
-
-char* Text_After(void* record, std::size_t size) { return static_cast<char*>(record) + size; }
 
 }  // namespace
 
 char* Allocate_Text(std::size_t room) { return static_cast<char*>(Allocate_Block(room, 1)); }
 
 Menu* Allocate_Menu() {
-    auto* menu = Allocate_With_Text<Menu>(l_len + 1u);
-    menu->label = Text_After(menu, sizeof(Menu));
+    char* label;
+    auto* menu = Allocate_With_Text<Menu>(l_len + 1u, &label);
+    menu->label = label;
     menu->label[0] = 0;
     return menu;
 }
 
 Item* Allocate_Item() {
-    auto* item = Allocate_With_Text<Item>(l_len + 2u);
-    item->title = Text_After(item, sizeof(Item));
+    char* title;
+    auto* item = Allocate_With_Text<Item>(l_len + 2u, &title);
+    item->title = title;
     item->title[0] = 0;
     return item;
 }
 
 Linked_Text* Allocate_Linked_Text() {
-    auto* line = Allocate_With_Text<Linked_Text>(l_len + 1u);
-    line->text = Text_After(line, sizeof(Linked_Text));
+    char* text;
+    auto* line = Allocate_With_Text<Linked_Text>(l_len + 1u, &text);
+    line->text = text;
     line->text[0] = 0;
     return line;
 }
 
-Text_Block* Allocate_Text_Block() { return Allocate_With_Text<Text_Block>(0); }
+Text_Block* Allocate_Text_Block() {
+    char* none;
+    return Allocate_With_Text<Text_Block>(0, &none);
+}
 
 void Free_Menu(Menu* menu) { Free_Block(menu); }
 void Free_Item(Item* item) { Free_Block(item); }

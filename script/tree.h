@@ -88,7 +88,7 @@ extern char* screen_saver_message;
 extern char* header_message;
 extern std::uint8_t shadow_color;
 
-// Allocators: the record and its text in one block sized by l_len. They
+// Allocators: the record and room for its text sized by l_len. They
 // initialise nothing but the text pointer; storage exhausted is fatal 0.
 Menu* Allocate_Menu();
 Item* Allocate_Item();
