@@ -89,15 +89,42 @@ std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t 
     return 1;
 }
 
-void Find_Env_Var(const char* reference, char* destination, std::uint8_t room) {
-    const char* entry = Environment();
-    while (*entry) {
-        if (Fcompare(reference, entry)) {
-            const char* equals = std::strchr(entry, '=');
-            Copy_Bounded(destination, equals ? equals + 1 : "", room);
-            return;
+namespace {
+
+// Whether the entry may be the one the reference names: Fcompare takes an
+// entry whose first letter differs from the name's for another name, except
+// one that begins with its "=". Looked at first, it spares most entries the
+// whole comparison.
+bool May_Be_Named(const char* reference, const char* entry) {
+    return entry[0] == '=' || (entry[0] | 0x20) == (reference[1] | 0x20);
+}
+
+// The entry of the environment a %name% reference names, or null.
+const char* Entry_Named(const char* reference) {
+    const char* block = Environment();
+    // The platform's own block comes with the place of each entry; another
+    // block (a test's) is walked entry by entry.
+    std::size_t count = 0;
+    if (const std::uint32_t* starts = Platform_Environment_Entries(block, &count)) {
+        for (std::size_t index = 0; index < count; ++index) {
+            const char* entry = block + starts[index];
+            if (May_Be_Named(reference, entry) && Fcompare(reference, entry)) return entry;
         }
-        entry += std::strlen(entry) + 1;
+        return nullptr;
+    }
+    for (const char* entry = block; *entry; entry += std::strlen(entry) + 1)
+        if (Fcompare(reference, entry)) return entry;
+    return nullptr;
+}
+
+}  // namespace
+
+void Find_Env_Var(const char* reference, char* destination, std::uint8_t room) {
+    const char* entry = Entry_Named(reference);
+    if (entry) {
+        const char* equals = std::strchr(entry, '=');
+        Copy_Bounded(destination, equals ? equals + 1 : "", room);
+        return;
     }
     if (room > 0) destination[0] = not_found_mark;
 }

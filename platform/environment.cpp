@@ -25,6 +25,8 @@ std::string written_back;
 namespace {
 
 std::vector<char> environment_block;
+// Where each entry of the block begins.
+std::vector<std::uint32_t> entry_starts;
 
 // Offsets in the block of the entries kept as the host's bytes: converted,
 // they would not give the host's text back.
@@ -56,9 +58,11 @@ bool Program_Entry(const char* entry, std::size_t length, std::string* text) {
 void Build_Environment_Block() {
     environment_block.clear();
     host_entries.clear();
+    entry_starts.clear();
     std::string text;
     for (char** entry = environ; entry && *entry; ++entry) {
         std::size_t length = std::strlen(*entry);
+        entry_starts.push_back(static_cast<std::uint32_t>(environment_block.size()));
         if (machine_host_utf8 && Program_Entry(*entry, length, &text)) {
             environment_block.insert(environment_block.end(), text.begin(), text.end());
         } else {
@@ -153,6 +157,13 @@ std::string Machine_T_Host_Name() {
 char* Platform_Environment_Block() {
     if (environment_block.empty()) Build_Environment_Block();
     return environment_block.data();
+}
+
+const std::uint32_t* Platform_Environment_Entries(const char* block, std::size_t* count) {
+    *count = 0;
+    if (environment_block.empty() || block != environment_block.data()) return nullptr;
+    *count = entry_starts.size();
+    return entry_starts.data();
 }
 
 void Platform_Environment_Write_Back(const char* entry) { Platform_Environment_Write_Back_Entries(&entry, 1); }

@@ -132,6 +132,11 @@ void Platform_Date(std::uint8_t* day_of_week, std::uint8_t* month, std::uint8_t*
 // ended by a zero byte, the block ended by an empty entry. The program may
 // rewrite the characters of a value in place.
 char* Platform_Environment_Block();
+// Where each entry of that block begins (offsets into it, in the block's
+// order), for a look-up that steps from entry to entry without measuring
+// each; `count` is set to their number. Null when `block` is not that
+// block. Entries never move: a rewrite in place keeps every length.
+const std::uint32_t* Platform_Environment_Entries(const char* block, std::size_t* count);
 // After an in-place rewrite: hands the entry (NAME=value) back to the
 // launcher so that it and every later start see the change.
 void Platform_Environment_Write_Back(const char* entry);
