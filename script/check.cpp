@@ -84,13 +84,21 @@ struct Line_Fact {
     std::string include_name;  // host text
 };
 
+// A menu header line kept as the file holds it: its number, where its
+// text starts, and whether that text is the program's own bytes, which
+// become host text only when the line is shown.
+struct Header {
+    std::uint32_t line;
+    std::size_t start;
+    bool program_text;
+};
+
 struct Scanned_File {
     std::string name;
     std::vector<Line_Fact> facts;
-    // The menu header lines as the host wrote them, one after the other:
-    // each line's number and where its text starts.
+    // The menu header lines, one after the other.
     std::string header_text;
-    std::vector<std::pair<std::uint32_t, std::size_t>> headers;
+    std::vector<Header> headers;
 };
 
 std::vector<Scanned_File> scanned;
@@ -101,6 +109,10 @@ bool Is_Name_Character(char c) {
     return Is_Digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// The first letter of a keyword as Compare matches it: a text can begin
+// with a keyword only where this is the keyword's first letter.
+char Keyword_Letter(char c) { return static_cast<char>(c | 0x20); }
 
 // Labels and names compared as the loader compares them: the letters A to
 // Z without regard to case.
@@ -189,11 +201,29 @@ std::size_t Silencing_Comment(const char* text, std::size_t length, std::size_t 
     return std::string_view::npos;
 }
 
+// An "#include" directive (not "_if_exist"), in either case.
+bool Is_Include(const Text_Line& raw) {
+    // Compare reads no further than its keyword: the line is long enough.
+    constexpr std::size_t include_length = sizeof "#include" - 1;
+    constexpr std::size_t if_exist_length = sizeof "#include_if_exist" - 1;
+    return raw.length > include_length && raw.text[0] == '#' && Compare(raw.text + 1, "include") &&
+           !(raw.length >= if_exist_length && Compare(raw.text + 1, "include_if_exist"));
+}
+
 // The facts of a line that holds a ";", is longer than the loader keeps,
-// or may be an include directive; false when it has none worth keeping.
-bool Facts_Of_Line(std::uint32_t number, const Text_Line& raw, Line_Fact* fact) {
-    fact->line = number;
+// or may be an include directive, added to `facts`; false when it has none
+// worth keeping. Most comments neither cut a command nor silence anything:
+// those lines are let go after one look.
+bool Facts_Of_Line(std::uint32_t number, const Text_Line& raw, std::vector<Line_Fact>* facts) {
     std::size_t comment = Comment_Start(raw.text, raw.length);
+    bool include = Is_Include(raw);
+    bool may_cut = comment > 0 && comment + 1 < raw.length && !Is_Blank(raw.text[comment - 1]);
+    if (raw.length <= kept_line_limit && !include && !may_cut &&
+        (comment == raw.length ||
+         std::string_view(raw.text, raw.length).find(silencer, comment) == std::string_view::npos))
+        return false;
+    Line_Fact* fact = &facts->emplace_back();
+    fact->line = number;
     if (raw.length > kept_line_limit) {
         fact->kept_with_comments = Kept_Length(raw.text, comment);
         fact->kept_without_comments = Kept_Length(raw.text, raw.length);
@@ -211,17 +241,16 @@ bool Facts_Of_Line(std::uint32_t number, const Text_Line& raw, Line_Fact* fact) 
             }
         }
     }
-    // Compare reads no further than its keyword: the line is long enough.
-    constexpr std::size_t include_length = sizeof "#include" - 1;
-    constexpr std::size_t if_exist_length = sizeof "#include_if_exist" - 1;
-    if (raw.length > include_length && raw.text[0] == '#' && Compare(raw.text + 1, "include") &&
-        !(raw.length >= if_exist_length && Compare(raw.text + 1, "include_if_exist"))) {
+    if (include) {
         fact->include = true;
         fact->include_name =
             raw.host ? Include_Name(raw.host, raw.host_length) : Include_Name(raw.text, raw.length);
     }
-    return fact->cut_column || !fact->silenced.empty() || fact->include ||
-           fact->kept_with_comments > kept_line_limit || fact->kept_without_comments > kept_line_limit;
+    if (fact->cut_column || !fact->silenced.empty() || fact->include ||
+        fact->kept_with_comments > kept_line_limit || fact->kept_without_comments > kept_line_limit)
+        return true;
+    facts->pop_back();
+    return false;
 }
 
 // Reads a file as the loader does, line by line, numbering the lines as
@@ -331,8 +360,31 @@ struct Definition {
     Location where;
     std::uint32_t path;
 };
+// A label copied out of the tree while the loader has it at hand: by the
+// time the menus are checked the tree has gone cold, and a large script
+// would fetch every label and item from memory again.
+struct Label {
+    std::uint64_t hash;   // Hash_Ignoring_Case
+    std::uint32_t start;  // in `label_bytes`
+    std::uint32_t length;
+};
+std::string label_bytes;
+
+Label Label_Of(const char* text, std::size_t length) {
+    std::string_view label(text, length);
+    Label kept{Hash_Ignoring_Case{}(label), static_cast<std::uint32_t>(label_bytes.size()),
+               static_cast<std::uint32_t>(length)};
+    label_bytes.append(label);
+    return kept;
+}
+
+std::string_view Text_Of(const Label& label) {
+    return std::string_view(label_bytes).substr(label.start, label.length);
+}
+
 struct Menu_Definition : Definition {
     Menu* menu;
+    Label label;
 };
 struct Item_Definition {
     Location where;
@@ -371,7 +423,7 @@ std::vector<Key_Definition> keys_defined;
 std::vector<Reference> references;
 struct Opener {
     Location where;
-    const char* label;  // in the tree
+    Label label;
 };
 std::vector<Opener> openers;                    // the loaded submenu lines
 std::map<std::string, bool> variables_defined;  // upper-case name: typed by the user
@@ -714,26 +766,28 @@ void Check_Item_Line(const char* line) {
              false);
     if (text[0] == '%') return;
     if (in_ask_choices) return;
+    // A keyword is looked for only where its first letter stands.
     if (text[0] == '#') {
-        if (Compare(text, "#if")) {
+        char first = Keyword_Letter(text[1]);
+        if (first == 'i' && Compare(text, "#if")) {
             item_conditions.push_back(Names_In(text));
             Note_References(text, true, false);
             return;
         }
-        if (Compare(text, "#endif")) {
+        if (first == 'e' && Compare(text, "#endif")) {
             if (!item_conditions.empty()) item_conditions.pop_back();
             return;
         }
-        if (Compare(text, "#else")) return;
-        if (Compare(text, "#ask ")) {
+        if (first == 'e' && Compare(text, "#else")) return;
+        if (first == 'a' && Compare(text, "#ask ")) {
             Define_Variable_Name(text, true);
             return;
         }
-        if (Compare(text, "#floppy ")) {
+        if (first == 'f' && Compare(text, "#floppy ")) {
             Define_Variable_Name(text, false);
             return;
         }
-        if (Compare(text, "#password ")) {
+        if (first == 'p' && Compare(text, "#password ")) {
             const char* word = After_Space(text);
             Dos_File* file = levels.empty() ? nullptr : levels.back().file;
             if (word[0] != '%' && Platform_Others_May_Read(file) &&
@@ -749,15 +803,17 @@ void Check_Item_Line(const char* line) {
 // A directive, before it is loaded: branches, and the texts it substitutes.
 void Check_Directive(const char* line) {
     const char* text = line + 1;
-    bool opens = Compare(text, "if ") || Compare(text, "if_member ") || Compare(text, "if_username ");
+    char first = Keyword_Letter(text[0]);
+    bool opens = first == 'i' &&
+                 (Compare(text, "if ") || Compare(text, "if_member ") || Compare(text, "if_username "));
     if (opens) {
         Note_References(text, true, true);
         if (check_all_branches) branches.push_back({++conditionals_seen, 0, Names_In(text)});
-    } else if (Compare(text, "else")) {
+    } else if (first == 'e' && Compare(text, "else")) {
         if (check_all_branches && branches.size() > levels.back().branch_depth) ++branches.back().branch;
-    } else if (Compare(text, "endif")) {
+    } else if (first == 'e' && Compare(text, "endif")) {
         if (check_all_branches && branches.size() > levels.back().branch_depth) branches.pop_back();
-    } else if ((Compare(text, "saver ") || Compare(text, "header ")) &&
+    } else if (((first == 's' && Compare(text, "saver ")) || (first == 'h' && Compare(text, "header "))) &&
                Compare(After_Space(text), "message")) {
         Note_References(After_Equals(text), false, true);
     }
@@ -805,19 +861,20 @@ void Check_Raw_Line(const Text_Line& raw, Dos_File* file) {
     // Menu headers are kept as written: the check of the menus after
     // loading names them.
     if (raw.length > 0 && raw.text[0] == '%') {
-        scan.headers.emplace_back(number, scan.header_text.size());
-        scan.header_text += Host_Of(raw);
+        scan.headers.push_back({number, scan.header_text.size(), !raw.host});
+        if (raw.host)
+            scan.header_text.append(raw.host, raw.host_length);
+        else
+            scan.header_text.append(raw.text, raw.length);
     }
-    bool maybe_include =
-        raw.length > sizeof "#include" - 1 && raw.text[0] == '#' && (raw.text[1] | 0x20) == 'i';
+    bool maybe_include = raw.length > sizeof "#include" - 1 && raw.text[0] == '#' &&
+                         (raw.text[1] | 0x20) == 'i' && (raw.text[2] | 0x20) == 'n';
     // A line the reader kept whole holds no comment.
     bool kept_whole = l_len == raw.length;
     if (!maybe_include && raw.length <= kept_line_limit &&
         (kept_whole || !std::memchr(raw.text, ';', raw.length)))
         return;
-    Line_Fact fact;
-    if (!Facts_Of_Line(number, raw, &fact)) return;
-    scan.facts.push_back(std::move(fact));
+    if (!Facts_Of_Line(number, raw, &scan.facts)) return;
     raw_fact = static_cast<long>(scan.facts.size() - 1);
 }
 
@@ -859,7 +916,9 @@ void Check_Line_Loaded(const char* line) {
     // A line that included a file: the included lines were checked each.
     if (line != current_line || !line[0]) return;
     if (line[0] == '%') {
-        menus_defined.push_back({{current, Current_Path()}, current_menu});
+        menus_defined.push_back({{current, Current_Path()},
+                                 current_menu,
+                                 Label_Of(current_menu->label, current_menu->label_length)});
     } else if (line[0] == '#') {
         if (hot_keys != hot_keys_before && hot_keys > 0) {
             const Item* key = special_item[hot_keys - 1];
@@ -873,8 +932,10 @@ void Check_Line_Loaded(const char* line) {
         // A special block is not an item of the menu.
         item_conditions.clear();
     } else if (line[0] == ' ') {
-        if (line[1] == '%' && current_text && !std::strchr(line + 2, '%'))
-            openers.push_back({current, current_text->text + 1});
+        if (line[1] == '%' && current_text && !std::strchr(line + 2, '%')) {
+            const char* label = current_text->text + 1;
+            openers.push_back({current, Label_Of(label, std::strlen(label))});
+        }
     } else {
         Item_Ended();
         last_item = {current, current_item};
@@ -919,11 +980,31 @@ bool Looks_Like_Choice(const Item* item) {
     return first != '_' && Is_Name_Character(static_cast<char>(first));
 }
 
-// Menus by label: the first definition, and whether a loaded line opens it.
-struct Menu_State {
-    const Menu_Definition* first;
-    bool opened;
+// Menus by label: an open table of the first definitions, each slot the
+// definition's index in `menus_defined` and one, or 0 while it is free.
+struct Label_Table {
+    std::vector<std::uint32_t> slots;
+    std::size_t mask = 0;
 };
+
+void Size_Label_Table(Label_Table* table, std::size_t labels) {
+    std::size_t room = 16;
+    while (room < labels * 2) room *= 2;
+    table->slots.assign(room, 0);
+    table->mask = room - 1;
+}
+
+// The slot of the label's first definition, or the free slot where it
+// would go.
+std::uint32_t* Slot_Of(Label_Table* table, const Label& label) {
+    std::string_view text = Text_Of(label);
+    for (std::size_t at = label.hash & table->mask;; at = (at + 1) & table->mask) {
+        std::uint32_t& slot = table->slots[at];
+        if (!slot) return &slot;
+        const Label& held = menus_defined[slot - 1].label;
+        if (held.hash == label.hash && Equal_Ignoring_Case_View{}(Text_Of(held), text)) return &slot;
+    }
+}
 
 void Check_Menus() {
     if (!first_menu) {
@@ -932,38 +1013,42 @@ void Check_Menus() {
              "the script defines no menu: there is nothing to open");
         return;
     }
-    Map_Ignoring_Case<Menu_State> labels;
-    labels.reserve(menus_defined.size());
-    std::vector<const Menu_State*> state_of;
-    state_of.reserve(menus_defined.size());
-    for (const Menu_Definition& defined : menus_defined) {
-        std::string_view label(defined.menu->label, defined.menu->label_length);
-        auto [earlier, added] = labels.emplace(label, Menu_State{&defined, false});
-        state_of.push_back(&earlier->second);
-        if (added || Exclusive(paths[earlier->second.first->path], paths[defined.path])) continue;
-        std::string text(label);
+    Label_Table labels;
+    Size_Label_Table(&labels, menus_defined.size());
+    // Each definition's first one, and whether a loaded line opens it.
+    std::vector<std::uint32_t> first_of(menus_defined.size());
+    std::vector<bool> opened(menus_defined.size());
+    for (std::uint32_t i = 0; i < menus_defined.size(); ++i) {
+        const Menu_Definition& defined = menus_defined[i];
+        std::uint32_t* slot = Slot_Of(&labels, defined.label);
+        if (!*slot) *slot = i + 1;
+        first_of[i] = *slot - 1;
+        const Menu_Definition& earlier = menus_defined[first_of[i]];
+        if (first_of[i] == i || Exclusive(paths[earlier.path], paths[defined.path])) continue;
+        std::string text(Text_Of(defined.label));
         if (Note(defined.where, 1, SEVERITY_WARNING, VX_DEFINED_TWICE,
                  "the menu label " + Quoted(text) + " is defined twice; \"%" + Host(text) +
                      "\" opens the first"))
-            Note_Attached(earlier->second.first->where, VX_DEFINED_TWICE, "the first definition is here");
+            Note_Attached(earlier.where, VX_DEFINED_TWICE, "the first definition is here");
     }
     Map_Ignoring_Case<bool> unknown;
     for (const Opener& opener : openers) {
-        auto menu = labels.find(opener.label);
-        if (menu != labels.end()) {
-            menu->second.opened = true;
-        } else if (unknown.emplace(opener.label, true).second) {
+        std::uint32_t slot = *Slot_Of(&labels, opener.label);
+        std::string_view label = Text_Of(opener.label);
+        if (slot) {
+            opened[slot - 1] = true;
+        } else if (unknown.emplace(label, true).second) {
             Note(opener.where, 2, SEVERITY_WARNING, VX_NO_SUCH_MENU,
-                 "no menu is labelled " + Quoted(opener.label) +
+                 "no menu is labelled " + Quoted(std::string(label)) +
                      ": the item shows \"Unable to locate menu labeled:\"");
         }
     }
-    for (std::size_t i = 0; i < menus_defined.size(); ++i) {
+    for (std::uint32_t i = 0; i < menus_defined.size(); ++i) {
         const Menu_Definition& defined = menus_defined[i];
         const Menu* menu = defined.menu;
-        std::string_view label(menu->label, menu->label_length);
-        const Menu_State& state = *state_of[i];
-        if (state.first == &defined && menu == first_menu) {
+        std::string_view label = Text_Of(defined.label);
+        bool first_definition = first_of[i] == i;
+        if (first_definition && menu == first_menu) {
             bool choosable = false;
             for (const Item* item = menu->first_item; item; item = item->next_item)
                 choosable |= Choosable(item);
@@ -971,7 +1056,7 @@ void Check_Menus() {
                 Note(defined.where, 1, SEVERITY_ERROR, VX_FIRST_MENU_CANNOT_OPEN,
                      "the first menu " + Quoted(std::string(label)) +
                          " has no item with lines: it cannot be opened");
-        } else if (state.first == &defined && !state.opened && !labels_computed &&
+        } else if (first_definition && !opened[i] && !labels_computed &&
                    !labels_written.count(std::string(label))) {
             Note(defined.where, 1, SEVERITY_WARNING, VX_MENU_NEVER_OPENED,
                  "the menu " + Quoted(std::string(label)) + " is never opened: no item line \"%" +
@@ -1075,6 +1160,7 @@ void Start_Check(std::vector<Diagnostic>* found, bool all_branches) {
     pending_ask.clear();
     in_ask_choices = false;
     menus_defined.clear();
+    label_bytes.clear();
     items_without_lines.clear();
     last_item = {};
     keys_defined.clear();
@@ -1175,11 +1261,12 @@ void Fill_Sources(std::vector<Diagnostic>* found) {
                                  [&](const Scanned_File& f) { return f.name == d.file; });
         if (file != scanned.end()) {
             auto header = std::lower_bound(file->headers.begin(), file->headers.end(), d.line,
-                                           [](const auto& h, std::uint32_t line) { return h.first < line; });
-            if (header != file->headers.end() && header->first == d.line) {
+                                           [](const Header& h, std::uint32_t line) { return h.line < line; });
+            if (header != file->headers.end() && header->line == d.line) {
                 std::size_t end =
-                    header + 1 != file->headers.end() ? header[1].second : file->header_text.size();
-                sources[{d.file, d.line}] = file->header_text.substr(header->second, end - header->second);
+                    header + 1 != file->headers.end() ? header[1].start : file->header_text.size();
+                std::string text = file->header_text.substr(header->start, end - header->start);
+                sources[{d.file, d.line}] = header->program_text ? Host(text) : text;
                 continue;
             }
         }
