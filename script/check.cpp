@@ -89,8 +89,8 @@ struct Line_Fact {
 // become host text only when the line is shown.
 struct Header {
     std::uint32_t line;
-    std::size_t start;
     bool program_text;
+    std::size_t start;
 };
 
 struct Scanned_File {
@@ -102,6 +102,9 @@ struct Scanned_File {
 };
 
 std::vector<Scanned_File> scanned;
+// The files of the checks before, emptied: their room serves the next
+// check in the process, which then need not be given fresh memory again.
+std::vector<Scanned_File> spare_files;
 
 bool Is_Blank(char c) { return c == ' ' || c == '\t'; }
 bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
@@ -284,7 +287,6 @@ std::string pending_label;
 bool label_pending = false;
 
 void Label_Passed_Over() {
-    if (!label_pending) return;
     label_pending = false;
     if (pending_label.find('%') != std::string::npos)
         labels_computed = true;
@@ -292,14 +294,20 @@ void Label_Passed_Over() {
         labels_written.insert(pending_label);
 }
 
-void Note_Label_Written(const Text_Line& raw) {
-    std::size_t at = 0;
-    while (at < raw.length && Is_Blank(raw.text[at])) ++at;
-    if (at == raw.length || raw.text[at] != '%') return;
+// The label of a submenu line whose "%" stands at `at`.
+[[gnu::noinline]] void Hold_Label(const Text_Line& raw, std::size_t at) {
     std::size_t end = Comment_Start(raw.text, raw.length);
     while (end > at + 1 && Is_Blank(raw.text[end - 1])) --end;
     pending_label.assign(raw.text + at + 1, end - at - 1);
     label_pending = true;
+}
+
+// An item line (it begins with a blank): its label when it is a submenu
+// line.
+void Note_Label_Written(const Text_Line& raw) {
+    std::size_t at = 1;
+    while (at < raw.length && Is_Blank(raw.text[at])) ++at;
+    if (at < raw.length && raw.text[at] == '%') Hold_Label(raw, at);
 }
 
 // ---------------------------------------------------------------- where the loader is
@@ -364,17 +372,46 @@ struct Definition {
 // time the menus are checked the tree has gone cold, and a large script
 // would fetch every label and item from memory again.
 struct Label {
-    std::uint64_t hash;   // Hash_Ignoring_Case
+    std::uint32_t hash;   // Label_Hash
     std::uint32_t start;  // in `label_bytes`
     std::uint32_t length;
 };
 std::string label_bytes;
 
+// A hash under which labels equal but for the case of their letters are
+// equal: each byte is taken with its 20h bit set, eight bytes at a time
+// where there are eight (the last eight overlap the ones before).
+std::uint32_t Label_Hash(const char* text, std::size_t length) {
+    constexpr std::uint64_t case_bits = 0x2020202020202020u;
+    constexpr std::uint64_t mix = 0x9E3779B97F4A7C15u;
+    constexpr std::uint64_t last_mix = 0xC4CEB9FE1A85EC53u;
+    constexpr int fold = 33;
+    constexpr char case_bit = 0x20;
+    std::uint64_t hash = fnv_offset ^ length;
+    auto Mix = [&](std::uint64_t word) { hash = (hash ^ (word | case_bits)) * mix; };
+    if (length >= sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        for (std::size_t at = 0; at + sizeof word < length; at += sizeof word) {
+            std::memcpy(&word, text + at, sizeof word);
+            Mix(word);
+        }
+        std::memcpy(&word, text + length - sizeof word, sizeof word);
+        Mix(word);
+    } else {
+        for (std::size_t i = 0; i < length; ++i)
+            hash = (hash ^ static_cast<unsigned char>(text[i] | case_bit)) * fnv_prime;
+    }
+    // Every bit of the hash reaches its low bits, which pick the slot.
+    hash ^= hash >> fold;
+    hash *= last_mix;
+    hash ^= hash >> fold;
+    return static_cast<std::uint32_t>(hash);
+}
+
 Label Label_Of(const char* text, std::size_t length) {
-    std::string_view label(text, length);
-    Label kept{Hash_Ignoring_Case{}(label), static_cast<std::uint32_t>(label_bytes.size()),
-               static_cast<std::uint32_t>(length)};
-    label_bytes.append(label);
+    std::uint32_t hash = Label_Hash(text, length);
+    Label kept{hash, static_cast<std::uint32_t>(label_bytes.size()), static_cast<std::uint32_t>(length)};
+    label_bytes.append(text, length);
     return kept;
 }
 
@@ -385,7 +422,21 @@ std::string_view Text_Of(const Label& label) {
 struct Menu_Definition : Definition {
     Menu* menu;
     Label label;
+    // The screen its window needs, and the quick selection it was
+    // measured with (none while it is not measured).
+    int columns;
+    int rows;
+    int measured_with;
 };
+constexpr int not_measured = -1;
+
+// A menu is measured as soon as its items are all loaded, while its
+// records are still at hand: items are linked only to the menu being
+// loaded, so a menu is complete once the next one begins.
+void Measure_Defined(Menu_Definition* defined) {
+    Screen_For_Menu(defined->menu, &defined->columns, &defined->rows);
+    defined->measured_with = quick_select;
+}
 struct Item_Definition {
     Location where;
     Item* item;
@@ -656,6 +707,39 @@ bool Exclusive(const std::vector<Branch>& a, const std::vector<Branch>& b) {
     return false;
 }
 
+constexpr std::uint64_t every_byte = 0x0101010101010101u;
+constexpr std::uint64_t high_bits = 0x8080808080808080u;
+
+// Whether any byte of the word is a "%".
+constexpr bool Word_Holds_Percent(std::uint64_t word) {
+    std::uint64_t difference = word ^ (every_byte * static_cast<unsigned char>('%'));
+    return ((difference - every_byte) & ~difference & high_bits) != 0;
+}
+
+template <typename Part>
+std::uint64_t Load(const char* text) {
+    Part part;
+    std::memcpy(&part, text, sizeof part);
+    return part;
+}
+
+// Whether the first `length` bytes of a text hold a "%", looked at eight
+// bytes at a time; the last load of a text overlaps the one before it.
+bool Holds_Percent(const char* text, std::size_t length) {
+    constexpr int half_word = 32;
+    if (length < sizeof(std::uint32_t)) {
+        for (std::size_t i = 0; i < length; ++i)
+            if (text[i] == '%') return true;
+        return false;
+    }
+    if (length < sizeof(std::uint64_t))
+        return Word_Holds_Percent(Load<std::uint32_t>(text) |
+                                  Load<std::uint32_t>(text + length - sizeof(std::uint32_t)) << half_word);
+    for (std::size_t at = 0; at + sizeof(std::uint64_t) < length; at += sizeof(std::uint64_t))
+        if (Word_Holds_Percent(Load<std::uint64_t>(text + at))) return true;
+    return Word_Holds_Percent(Load<std::uint64_t>(text + length - sizeof(std::uint64_t)));
+}
+
 // The names of the references in a text: "%NAME%" with a name of letters,
 // digits and "_", each with its column.
 template <typename Each>
@@ -748,7 +832,7 @@ void Define_Variable_Name(const char* text, bool typed) {
 }
 
 // An item line: the traps of commands, references and definitions.
-void Check_Item_Line(const char* line) {
+[[gnu::noinline]] void Check_Item_Line(const char* line) {
     const char* text = line + 1;
     bool continuation = text[0] == '"';
     if (!pending_ask.empty() && continuation) {
@@ -797,11 +881,13 @@ void Check_Item_Line(const char* line) {
                      "of it instead (mkpasswd -m yescrypt, or openssl passwd -6)");
         }
     }
-    Note_References(text, false, false);
+    // Most item lines name no variable: they are let go after one look.
+    std::size_t length = Line_Text_Length(line);
+    if (length > 1 && Holds_Percent(text, length - 1)) Note_References(text, false, false);
 }
 
 // A directive, before it is loaded: branches, and the texts it substitutes.
-void Check_Directive(const char* line) {
+[[gnu::noinline]] void Check_Directive(const char* line) {
     const char* text = line + 1;
     char first = Keyword_Letter(text[0]);
     bool opens = first == 'i' &&
@@ -823,7 +909,7 @@ void Check_Directive(const char* line) {
 
 // The file of the line: a new one begins; one the loader came back to
 // ends the files it had included.
-void Enter_File(Dos_File* file) {
+[[gnu::noinline]] void Enter_File(Dos_File* file) {
     for (std::size_t i = levels.size(); i-- > 0;)
         if (levels[i].file == file) {
             while (levels.size() > i + 1) {
@@ -840,8 +926,76 @@ void Enter_File(Dos_File* file) {
             files_read->included.push_back(identity);
     }
     const char* name = Platform_File_Name(file);
-    scanned.push_back({name ? name : "", {}, {}, {}});
+    if (spare_files.empty()) {
+        scanned.emplace_back();
+    } else {
+        scanned.push_back(std::move(spare_files.back()));
+        spare_files.pop_back();
+    }
+    scanned.back().name = name ? name : "";
     levels.push_back({file, static_cast<int>(scanned.size() - 1), branches.size(), 0, 0});
+}
+
+// The rare cases of the line hooks, out of their way: most lines pass
+// through the hooks with a few looks.
+
+// Menu headers are kept as written: the check of the menus after loading
+// names them.
+[[gnu::noinline]] void Keep_Header(std::uint32_t number, const Text_Line& raw) {
+    Scanned_File& scan = scanned[static_cast<std::size_t>(raw_location.scanned_index)];
+    scan.headers.push_back({number, !raw.host, scan.header_text.size()});
+    if (raw.host)
+        scan.header_text.append(raw.host, raw.host_length);
+    else
+        scan.header_text.append(raw.text, raw.length);
+}
+
+[[gnu::noinline]] void Look_For_Facts(std::uint32_t number, const Text_Line& raw) {
+    auto& facts = scanned[static_cast<std::size_t>(raw_location.scanned_index)].facts;
+    if (Facts_Of_Line(number, raw, &facts)) raw_fact = static_cast<long>(facts.size() - 1);
+}
+
+// The facts of the line the loader is given.
+[[gnu::noinline]] void Take_Facts() {
+    current_fact = &scanned[static_cast<std::size_t>(raw_location.scanned_index)]
+                        .facts[static_cast<std::size_t>(raw_fact)];
+    std::uint32_t kept =
+        allow_comments ? current_fact->kept_with_comments : current_fact->kept_without_comments;
+    if (kept > kept_line_limit)
+        Note(current, kept_line_limit + 1, SEVERITY_WARNING, VX_LINE_TOO_LONG,
+             "the line is longer than " + std::to_string(kept_line_limit) +
+                 " characters; the loader keeps the first " + std::to_string(kept_line_limit));
+    if (current_fact->include) current_fact->include_loaded = true;
+}
+
+[[gnu::noinline]] void Menu_Loaded() {
+    if (!menus_defined.empty() && menus_defined.back().menu != current_menu)
+        Measure_Defined(&menus_defined.back());
+    menus_defined.push_back({{current, Current_Path()},
+                             current_menu,
+                             Label_Of(current_menu->label, current_menu->label_length),
+                             0,
+                             0,
+                             not_measured});
+}
+
+[[gnu::noinline]] void Directive_Loaded() {
+    if (hot_keys != hot_keys_before && hot_keys > 0) {
+        const Item* key = special_item[hot_keys - 1];
+        std::uint16_t code = key->number ? key->number : static_cast<std::uint16_t>(key->title_length << 8);
+        keys_defined.push_back({{current, Current_Path()}, code, false});
+    }
+    for (int k = 1; k <= function_keys; ++k)
+        if (special_item[k] != keys_before[k])
+            keys_defined.push_back({{current, Current_Path()}, static_cast<std::uint16_t>(k), true});
+    // A special block is not an item of the menu.
+    item_conditions.clear();
+}
+
+[[gnu::noinline]] void Submenu_Line_Loaded(const char* line) {
+    if (!current_text || std::strchr(line + 2, '%')) return;
+    const char* label = current_text->text + 1;
+    openers.push_back({current, Label_Of(label, std::strlen(label))});
 }
 
 }  // namespace
@@ -855,27 +1009,21 @@ void Check_Raw_Line(const Text_Line& raw, Dos_File* file) {
     std::uint32_t number = level.rounds + line_count;
     raw_location = {level.scanned_index, number};
     raw_fact = -1;
-    Scanned_File& scan = scanned[static_cast<std::size_t>(level.scanned_index)];
-    Label_Passed_Over();
-    if (raw.length > 1 && Is_Blank(raw.text[0])) Note_Label_Written(raw);
-    // Menu headers are kept as written: the check of the menus after
-    // loading names them.
-    if (raw.length > 0 && raw.text[0] == '%') {
-        scan.headers.push_back({number, scan.header_text.size(), !raw.host});
-        if (raw.host)
-            scan.header_text.append(raw.host, raw.host_length);
-        else
-            scan.header_text.append(raw.text, raw.length);
-    }
-    bool maybe_include = raw.length > sizeof "#include" - 1 && raw.text[0] == '#' &&
-                         (raw.text[1] | 0x20) == 'i' && (raw.text[2] | 0x20) == 'n';
+    if (label_pending) Label_Passed_Over();
+    if (raw.length == 0) return;
+    char first = raw.text[0];
+    if (first == '%')
+        Keep_Header(number, raw);
+    else if (Is_Blank(first))
+        Note_Label_Written(raw);
+    // Compare reads no further than "#in": the line is long enough.
+    bool maybe_include = first == '#' && raw.length > sizeof "#include" - 1 &&
+                         Keyword_Letter(raw.text[1]) == 'i' && Keyword_Letter(raw.text[2]) == 'n';
     // A line the reader kept whole holds no comment.
     bool kept_whole = l_len == raw.length;
-    if (!maybe_include && raw.length <= kept_line_limit &&
-        (kept_whole || !std::memchr(raw.text, ';', raw.length)))
-        return;
-    if (!Facts_Of_Line(number, raw, &scan.facts)) return;
-    raw_fact = static_cast<long>(scan.facts.size() - 1);
+    if (maybe_include || raw.length > kept_line_limit ||
+        (!kept_whole && std::memchr(raw.text, ';', raw.length)))
+        Look_For_Facts(number, raw);
 }
 
 void Check_Line(const char* line) {
@@ -883,18 +1031,8 @@ void Check_Line(const char* line) {
     current_line = line;
     current = raw_location;
     label_pending = false;
-    current_fact = raw_fact < 0 ? nullptr
-                                : &scanned[static_cast<std::size_t>(raw_location.scanned_index)]
-                                       .facts[static_cast<std::size_t>(raw_fact)];
-    if (current_fact) {
-        std::uint32_t kept =
-            allow_comments ? current_fact->kept_with_comments : current_fact->kept_without_comments;
-        if (kept > kept_line_limit)
-            Note(current, kept_line_limit + 1, SEVERITY_WARNING, VX_LINE_TOO_LONG,
-                 "the line is longer than " + std::to_string(kept_line_limit) +
-                     " characters; the loader keeps the first " + std::to_string(kept_line_limit));
-        if (current_fact->include) current_fact->include_loaded = true;
-    }
+    current_fact = nullptr;
+    if (raw_fact >= 0) Take_Facts();
     switch (line[0]) {
         case ' ':
             Check_Item_Line(line);
@@ -915,30 +1053,20 @@ void Check_Line(const char* line) {
 void Check_Line_Loaded(const char* line) {
     // A line that included a file: the included lines were checked each.
     if (line != current_line || !line[0]) return;
-    if (line[0] == '%') {
-        menus_defined.push_back({{current, Current_Path()},
-                                 current_menu,
-                                 Label_Of(current_menu->label, current_menu->label_length)});
-    } else if (line[0] == '#') {
-        if (hot_keys != hot_keys_before && hot_keys > 0) {
-            const Item* key = special_item[hot_keys - 1];
-            std::uint16_t code =
-                key->number ? key->number : static_cast<std::uint16_t>(key->title_length << 8);
-            keys_defined.push_back({{current, Current_Path()}, code, false});
-        }
-        for (int k = 1; k <= function_keys; ++k)
-            if (special_item[k] != keys_before[k])
-                keys_defined.push_back({{current, Current_Path()}, static_cast<std::uint16_t>(k), true});
-        // A special block is not an item of the menu.
-        item_conditions.clear();
-    } else if (line[0] == ' ') {
-        if (line[1] == '%' && current_text && !std::strchr(line + 2, '%')) {
-            const char* label = current_text->text + 1;
-            openers.push_back({current, Label_Of(label, std::strlen(label))});
-        }
-    } else {
-        Item_Ended();
-        last_item = {current, current_item};
+    switch (line[0]) {
+        case '%':
+            Menu_Loaded();
+            break;
+        case '#':
+            Directive_Loaded();
+            break;
+        case ' ':
+            if (line[1] == '%') Submenu_Line_Loaded(line);
+            break;
+        default:
+            Item_Ended();
+            last_item = {current, current_item};
+            break;
     }
 }
 
@@ -982,27 +1110,38 @@ bool Looks_Like_Choice(const Item* item) {
 
 // Menus by label: an open table of the first definitions, each slot the
 // definition's index in `menus_defined` and one, or 0 while it is free.
+struct Label_Slot {
+    std::uint32_t definition;  // index and one
+    std::uint32_t hash;
+};
 struct Label_Table {
-    std::vector<std::uint32_t> slots;
+    std::vector<Label_Slot> slots;
     std::size_t mask = 0;
 };
 
 void Size_Label_Table(Label_Table* table, std::size_t labels) {
     std::size_t room = 16;
     while (room < labels * 2) room *= 2;
-    table->slots.assign(room, 0);
+    table->slots.assign(room, Label_Slot{0, 0});
     table->mask = room - 1;
 }
 
+// The menus of the script by label; each definition's first one, and
+// whether a loaded line opens it (kept from check to check for their room).
+Label_Table labels;
+std::vector<std::uint32_t> first_of;
+std::vector<bool> opened;
+
 // The slot of the label's first definition, or the free slot where it
 // would go.
-std::uint32_t* Slot_Of(Label_Table* table, const Label& label) {
+Label_Slot* Slot_Of(Label_Table* table, const Label& label) {
     std::string_view text = Text_Of(label);
     for (std::size_t at = label.hash & table->mask;; at = (at + 1) & table->mask) {
-        std::uint32_t& slot = table->slots[at];
-        if (!slot) return &slot;
-        const Label& held = menus_defined[slot - 1].label;
-        if (held.hash == label.hash && Equal_Ignoring_Case_View{}(Text_Of(held), text)) return &slot;
+        Label_Slot& slot = table->slots[at];
+        if (!slot.definition) return &slot;
+        if (slot.hash == label.hash &&
+            Equal_Ignoring_Case_View{}(Text_Of(menus_defined[slot.definition - 1].label), text))
+            return &slot;
     }
 }
 
@@ -1013,16 +1152,14 @@ void Check_Menus() {
              "the script defines no menu: there is nothing to open");
         return;
     }
-    Label_Table labels;
     Size_Label_Table(&labels, menus_defined.size());
-    // Each definition's first one, and whether a loaded line opens it.
-    std::vector<std::uint32_t> first_of(menus_defined.size());
-    std::vector<bool> opened(menus_defined.size());
+    first_of.assign(menus_defined.size(), 0);
+    opened.assign(menus_defined.size(), false);
     for (std::uint32_t i = 0; i < menus_defined.size(); ++i) {
         const Menu_Definition& defined = menus_defined[i];
-        std::uint32_t* slot = Slot_Of(&labels, defined.label);
-        if (!*slot) *slot = i + 1;
-        first_of[i] = *slot - 1;
+        Label_Slot* slot = Slot_Of(&labels, defined.label);
+        if (!slot->definition) *slot = {i + 1, defined.label.hash};
+        first_of[i] = slot->definition - 1;
         const Menu_Definition& earlier = menus_defined[first_of[i]];
         if (first_of[i] == i || Exclusive(paths[earlier.path], paths[defined.path])) continue;
         std::string text(Text_Of(defined.label));
@@ -1033,7 +1170,7 @@ void Check_Menus() {
     }
     Map_Ignoring_Case<bool> unknown;
     for (const Opener& opener : openers) {
-        std::uint32_t slot = *Slot_Of(&labels, opener.label);
+        std::uint32_t slot = Slot_Of(&labels, opener.label)->definition;
         std::string_view label = Text_Of(opener.label);
         if (slot) {
             opened[slot - 1] = true;
@@ -1044,7 +1181,7 @@ void Check_Menus() {
         }
     }
     for (std::uint32_t i = 0; i < menus_defined.size(); ++i) {
-        const Menu_Definition& defined = menus_defined[i];
+        Menu_Definition& defined = menus_defined[i];
         const Menu* menu = defined.menu;
         std::string_view label = Text_Of(defined.label);
         bool first_definition = first_of[i] == i;
@@ -1062,8 +1199,10 @@ void Check_Menus() {
                  "the menu " + Quoted(std::string(label)) + " is never opened: no item line \"%" +
                      Host(std::string(label)) + "\"");
         }
-        int columns = 0, rows = 0;
-        Screen_For_Menu(menu, &columns, &rows);
+        // Quick selection widens the choices: a directive after the menu
+        // may have changed it.
+        if (defined.measured_with != quick_select) Measure_Defined(&defined);
+        int columns = defined.columns, rows = defined.rows;
         if (columns > standard_columns || rows > standard_rows)
             Note(defined.where, 1, SEVERITY_WARNING, VX_MENU_TOO_LARGE,
                  "the menu " + Quoted(std::string(label)) + " needs a screen of " + std::to_string(columns) +
@@ -1143,6 +1282,12 @@ void Start_Check(std::vector<Diagnostic>* found, bool all_branches) {
     findings = found;
     script_checked = true;
     check_all_branches = all_branches;
+    for (Scanned_File& file : scanned) {
+        file.facts.clear();
+        file.header_text.clear();
+        file.headers.clear();
+        spare_files.push_back(std::move(file));
+    }
     scanned.clear();
     labels_written.clear();
     label_pending = false;
@@ -1311,7 +1456,7 @@ void Check_Script(const char* name, bool all_branches, std::vector<Diagnostic>* 
         // The script's own name was refused before it was read.
     } catch (const Check_Abandoned&) {
     }
-    Label_Passed_Over();
+    if (label_pending) Label_Passed_Over();
     current_file = nullptr;
     if (!check_abandoned && !levels.empty()) {
         Check_Menus();
