@@ -288,17 +288,21 @@ bool label_pending = false;
 
 void Label_Passed_Over() {
     label_pending = false;
+    // The label ends at its comment; blanks before that are not its own.
+    std::size_t end = Comment_Start(pending_label.data(), pending_label.size());
+    while (end > 0 && Is_Blank(pending_label[end - 1])) --end;
+    pending_label.resize(end);
     if (pending_label.find('%') != std::string::npos)
         labels_computed = true;
     else
         labels_written.insert(pending_label);
 }
 
-// The label of a submenu line whose "%" stands at `at`.
+// The rest of a submenu line whose "%" stands at `at`: its label and what
+// follows it. Only blanks stand before the "%", so the comment of the rest
+// is the comment of the line.
 [[gnu::noinline]] void Hold_Label(const Text_Line& raw, std::size_t at) {
-    std::size_t end = Comment_Start(raw.text, raw.length);
-    while (end > at + 1 && Is_Blank(raw.text[end - 1])) --end;
-    pending_label.assign(raw.text + at + 1, end - at - 1);
+    pending_label.assign(raw.text + at + 1, raw.length - at - 1);
     label_pending = true;
 }
 
@@ -850,12 +854,18 @@ void Define_Variable_Name(const char* text, bool typed) {
              false);
     if (text[0] == '%') return;
     if (in_ask_choices) return;
+    // Most item lines name no variable: they are let go after one look.
+    std::size_t length = Line_Text_Length(line);
+    bool references = length > 1 && Holds_Percent(text, length - 1);
     // A keyword is looked for only where its first letter stands.
     if (text[0] == '#') {
         char first = Keyword_Letter(text[1]);
         if (first == 'i' && Compare(text, "#if")) {
-            item_conditions.push_back(Names_In(text));
-            Note_References(text, true, false);
+            item_conditions.emplace_back();
+            if (references) {
+                item_conditions.back() = Names_In(text);
+                Note_References(text, true, false);
+            }
             return;
         }
         if (first == 'e' && Compare(text, "#endif")) {
@@ -881,9 +891,7 @@ void Define_Variable_Name(const char* text, bool typed) {
                      "of it instead (mkpasswd -m yescrypt, or openssl passwd -6)");
         }
     }
-    // Most item lines name no variable: they are let go after one look.
-    std::size_t length = Line_Text_Length(line);
-    if (length > 1 && Holds_Percent(text, length - 1)) Note_References(text, false, false);
+    if (references) Note_References(text, false, false);
 }
 
 // A directive, before it is loaded: branches, and the texts it substitutes.
@@ -985,11 +993,28 @@ void Define_Variable_Name(const char* text, bool typed) {
         std::uint16_t code = key->number ? key->number : static_cast<std::uint16_t>(key->title_length << 8);
         keys_defined.push_back({{current, Current_Path()}, code, false});
     }
-    for (int k = 1; k <= function_keys; ++k)
-        if (special_item[k] != keys_before[k])
-            keys_defined.push_back({{current, Current_Path()}, static_cast<std::uint16_t>(k), true});
+    // Most directives define no function key.
+    bool changed = false;
+    for (int k = 1; k <= function_keys; ++k) changed |= special_item[k] != keys_before[k];
+    if (changed)
+        for (int k = 1; k <= function_keys; ++k)
+            if (special_item[k] != keys_before[k])
+                keys_defined.push_back({{current, Current_Path()}, static_cast<std::uint16_t>(k), true});
     // A special block is not an item of the menu.
     item_conditions.clear();
+}
+
+// A title or a menu header begins a new item: its conditions and
+// questions are its own.
+[[gnu::noinline]] void New_Item() {
+    item_conditions.clear();
+    pending_ask.clear();
+    in_ask_choices = false;
+}
+
+[[gnu::noinline]] void Title_Loaded() {
+    Item_Ended();
+    last_item = {current, current_item};
 }
 
 [[gnu::noinline]] void Submenu_Line_Loaded(const char* line) {
@@ -1041,11 +1066,7 @@ void Check_Line(const char* line) {
             Check_Directive(line);
             break;
         default:
-            // A title or a menu header begins a new item: its conditions and
-            // questions are its own.
-            item_conditions.clear();
-            pending_ask.clear();
-            in_ask_choices = false;
+            New_Item();
             break;
     }
 }
@@ -1064,8 +1085,7 @@ void Check_Line_Loaded(const char* line) {
             if (line[1] == '%') Submenu_Line_Loaded(line);
             break;
         default:
-            Item_Ended();
-            last_item = {current, current_item};
+            Title_Loaded();
             break;
     }
 }
@@ -1121,7 +1141,7 @@ struct Label_Table {
 
 void Size_Label_Table(Label_Table* table, std::size_t labels) {
     std::size_t room = 16;
-    while (room < labels * 2) room *= 2;
+    while (room < labels + labels / 2) room *= 2;
     table->slots.assign(room, Label_Slot{0, 0});
     table->mask = room - 1;
 }
