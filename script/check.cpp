@@ -84,16 +84,27 @@ struct Line_Fact {
     std::string include_name;  // host text
 };
 
+// A menu header line kept as the file holds it: its number, where its
+// text starts, and whether that text is the program's own bytes, which
+// become host text only when the line is shown.
+struct Header {
+    std::uint32_t line;
+    bool program_text;
+    std::size_t start;
+};
+
 struct Scanned_File {
     std::string name;
     std::vector<Line_Fact> facts;
-    // The menu header lines as the host wrote them, one after the other:
-    // each line's number and where its text starts.
+    // The menu header lines, one after the other.
     std::string header_text;
-    std::vector<std::pair<std::uint32_t, std::size_t>> headers;
+    std::vector<Header> headers;
 };
 
 std::vector<Scanned_File> scanned;
+// The files of the checks before, emptied: their room serves the next
+// check in the process, which then need not be given fresh memory again.
+std::vector<Scanned_File> spare_files;
 
 bool Is_Blank(char c) { return c == ' ' || c == '\t'; }
 bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
@@ -101,6 +112,10 @@ bool Is_Name_Character(char c) {
     return Is_Digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// The first letter of a keyword as Compare matches it: a text can begin
+// with a keyword only where this is the keyword's first letter.
+char Keyword_Letter(char c) { return static_cast<char>(c | 0x20); }
 
 // Labels and names compared as the loader compares them: the letters A to
 // Z without regard to case.
@@ -189,11 +204,29 @@ std::size_t Silencing_Comment(const char* text, std::size_t length, std::size_t 
     return std::string_view::npos;
 }
 
+// An "#include" directive (not "_if_exist"), in either case.
+bool Is_Include(const Text_Line& raw) {
+    // Compare reads no further than its keyword: the line is long enough.
+    constexpr std::size_t include_length = sizeof "#include" - 1;
+    constexpr std::size_t if_exist_length = sizeof "#include_if_exist" - 1;
+    return raw.length > include_length && raw.text[0] == '#' && Compare(raw.text + 1, "include") &&
+           !(raw.length >= if_exist_length && Compare(raw.text + 1, "include_if_exist"));
+}
+
 // The facts of a line that holds a ";", is longer than the loader keeps,
-// or may be an include directive; false when it has none worth keeping.
-bool Facts_Of_Line(std::uint32_t number, const Text_Line& raw, Line_Fact* fact) {
-    fact->line = number;
+// or may be an include directive, added to `facts`; false when it has none
+// worth keeping. Most comments neither cut a command nor silence anything:
+// those lines are let go after one look.
+bool Facts_Of_Line(std::uint32_t number, const Text_Line& raw, std::vector<Line_Fact>* facts) {
     std::size_t comment = Comment_Start(raw.text, raw.length);
+    bool include = Is_Include(raw);
+    bool may_cut = comment > 0 && comment + 1 < raw.length && !Is_Blank(raw.text[comment - 1]);
+    if (raw.length <= kept_line_limit && !include && !may_cut &&
+        (comment == raw.length ||
+         std::string_view(raw.text, raw.length).find(silencer, comment) == std::string_view::npos))
+        return false;
+    Line_Fact* fact = &facts->emplace_back();
+    fact->line = number;
     if (raw.length > kept_line_limit) {
         fact->kept_with_comments = Kept_Length(raw.text, comment);
         fact->kept_without_comments = Kept_Length(raw.text, raw.length);
@@ -211,17 +244,16 @@ bool Facts_Of_Line(std::uint32_t number, const Text_Line& raw, Line_Fact* fact) 
             }
         }
     }
-    // Compare reads no further than its keyword: the line is long enough.
-    constexpr std::size_t include_length = sizeof "#include" - 1;
-    constexpr std::size_t if_exist_length = sizeof "#include_if_exist" - 1;
-    if (raw.length > include_length && raw.text[0] == '#' && Compare(raw.text + 1, "include") &&
-        !(raw.length >= if_exist_length && Compare(raw.text + 1, "include_if_exist"))) {
+    if (include) {
         fact->include = true;
         fact->include_name =
             raw.host ? Include_Name(raw.host, raw.host_length) : Include_Name(raw.text, raw.length);
     }
-    return fact->cut_column || !fact->silenced.empty() || fact->include ||
-           fact->kept_with_comments > kept_line_limit || fact->kept_without_comments > kept_line_limit;
+    if (fact->cut_column || !fact->silenced.empty() || fact->include ||
+        fact->kept_with_comments > kept_line_limit || fact->kept_without_comments > kept_line_limit)
+        return true;
+    facts->pop_back();
+    return false;
 }
 
 // Reads a file as the loader does, line by line, numbering the lines as
@@ -255,22 +287,31 @@ std::string pending_label;
 bool label_pending = false;
 
 void Label_Passed_Over() {
-    if (!label_pending) return;
     label_pending = false;
+    // The label ends at its comment; blanks before that are not its own.
+    std::size_t end = Comment_Start(pending_label.data(), pending_label.size());
+    while (end > 0 && Is_Blank(pending_label[end - 1])) --end;
+    pending_label.resize(end);
     if (pending_label.find('%') != std::string::npos)
         labels_computed = true;
     else
         labels_written.insert(pending_label);
 }
 
-void Note_Label_Written(const Text_Line& raw) {
-    std::size_t at = 0;
-    while (at < raw.length && Is_Blank(raw.text[at])) ++at;
-    if (at == raw.length || raw.text[at] != '%') return;
-    std::size_t end = Comment_Start(raw.text, raw.length);
-    while (end > at + 1 && Is_Blank(raw.text[end - 1])) --end;
-    pending_label.assign(raw.text + at + 1, end - at - 1);
+// The rest of a submenu line whose "%" stands at `at`: its label and what
+// follows it. Only blanks stand before the "%", so the comment of the rest
+// is the comment of the line.
+[[gnu::noinline]] void Hold_Label(const Text_Line& raw, std::size_t at) {
+    pending_label.assign(raw.text + at + 1, raw.length - at - 1);
     label_pending = true;
+}
+
+// An item line (it begins with a blank): its label when it is a submenu
+// line.
+void Note_Label_Written(const Text_Line& raw) {
+    std::size_t at = 1;
+    while (at < raw.length && Is_Blank(raw.text[at])) ++at;
+    if (at < raw.length && raw.text[at] == '%') Hold_Label(raw, at);
 }
 
 // ---------------------------------------------------------------- where the loader is
@@ -331,9 +372,75 @@ struct Definition {
     Location where;
     std::uint32_t path;
 };
+// A label copied out of the tree while the loader has it at hand: by the
+// time the menus are checked the tree has gone cold, and a large script
+// would fetch every label and item from memory again.
+struct Label {
+    std::uint32_t hash;   // Label_Hash
+    std::uint32_t start;  // in `label_bytes`
+    std::uint32_t length;
+};
+std::string label_bytes;
+
+// A hash under which labels equal but for the case of their letters are
+// equal: each byte is taken with its 20h bit set, eight bytes at a time
+// where there are eight (the last eight overlap the ones before).
+std::uint32_t Label_Hash(const char* text, std::size_t length) {
+    constexpr std::uint64_t case_bits = 0x2020202020202020u;
+    constexpr std::uint64_t mix = 0x9E3779B97F4A7C15u;
+    constexpr std::uint64_t last_mix = 0xC4CEB9FE1A85EC53u;
+    constexpr int fold = 33;
+    constexpr char case_bit = 0x20;
+    std::uint64_t hash = fnv_offset ^ length;
+    auto Mix = [&](std::uint64_t word) { hash = (hash ^ (word | case_bits)) * mix; };
+    if (length >= sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        for (std::size_t at = 0; at + sizeof word < length; at += sizeof word) {
+            std::memcpy(&word, text + at, sizeof word);
+            Mix(word);
+        }
+        std::memcpy(&word, text + length - sizeof word, sizeof word);
+        Mix(word);
+    } else {
+        for (std::size_t i = 0; i < length; ++i)
+            hash = (hash ^ static_cast<unsigned char>(text[i] | case_bit)) * fnv_prime;
+    }
+    // Every bit of the hash reaches its low bits, which pick the slot.
+    hash ^= hash >> fold;
+    hash *= last_mix;
+    hash ^= hash >> fold;
+    return static_cast<std::uint32_t>(hash);
+}
+
+Label Label_Of(const char* text, std::size_t length) {
+    std::uint32_t hash = Label_Hash(text, length);
+    Label kept{hash, static_cast<std::uint32_t>(label_bytes.size()), static_cast<std::uint32_t>(length)};
+    label_bytes.append(text, length);
+    return kept;
+}
+
+std::string_view Text_Of(const Label& label) {
+    return std::string_view(label_bytes).substr(label.start, label.length);
+}
+
 struct Menu_Definition : Definition {
     Menu* menu;
+    Label label;
+    // The screen its window needs, and the quick selection it was
+    // measured with (none while it is not measured).
+    int columns;
+    int rows;
+    int measured_with;
 };
+constexpr int not_measured = -1;
+
+// A menu is measured as soon as its items are all loaded, while its
+// records are still at hand: items are linked only to the menu being
+// loaded, so a menu is complete once the next one begins.
+void Measure_Defined(Menu_Definition* defined) {
+    Screen_For_Menu(defined->menu, &defined->columns, &defined->rows);
+    defined->measured_with = quick_select;
+}
 struct Item_Definition {
     Location where;
     Item* item;
@@ -371,7 +478,7 @@ std::vector<Key_Definition> keys_defined;
 std::vector<Reference> references;
 struct Opener {
     Location where;
-    const char* label;  // in the tree
+    Label label;
 };
 std::vector<Opener> openers;                    // the loaded submenu lines
 std::map<std::string, bool> variables_defined;  // upper-case name: typed by the user
@@ -604,6 +711,39 @@ bool Exclusive(const std::vector<Branch>& a, const std::vector<Branch>& b) {
     return false;
 }
 
+constexpr std::uint64_t every_byte = 0x0101010101010101u;
+constexpr std::uint64_t high_bits = 0x8080808080808080u;
+
+// Whether any byte of the word is a "%".
+constexpr bool Word_Holds_Percent(std::uint64_t word) {
+    std::uint64_t difference = word ^ (every_byte * static_cast<unsigned char>('%'));
+    return ((difference - every_byte) & ~difference & high_bits) != 0;
+}
+
+template <typename Part>
+std::uint64_t Load(const char* text) {
+    Part part;
+    std::memcpy(&part, text, sizeof part);
+    return part;
+}
+
+// Whether the first `length` bytes of a text hold a "%", looked at eight
+// bytes at a time; the last load of a text overlaps the one before it.
+bool Holds_Percent(const char* text, std::size_t length) {
+    constexpr int half_word = 32;
+    if (length < sizeof(std::uint32_t)) {
+        for (std::size_t i = 0; i < length; ++i)
+            if (text[i] == '%') return true;
+        return false;
+    }
+    if (length < sizeof(std::uint64_t))
+        return Word_Holds_Percent(Load<std::uint32_t>(text) |
+                                  Load<std::uint32_t>(text + length - sizeof(std::uint32_t)) << half_word);
+    for (std::size_t at = 0; at + sizeof(std::uint64_t) < length; at += sizeof(std::uint64_t))
+        if (Word_Holds_Percent(Load<std::uint64_t>(text + at))) return true;
+    return Word_Holds_Percent(Load<std::uint64_t>(text + length - sizeof(std::uint64_t)));
+}
+
 // The names of the references in a text: "%NAME%" with a name of letters,
 // digits and "_", each with its column.
 template <typename Each>
@@ -696,7 +836,7 @@ void Define_Variable_Name(const char* text, bool typed) {
 }
 
 // An item line: the traps of commands, references and definitions.
-void Check_Item_Line(const char* line) {
+[[gnu::noinline]] void Check_Item_Line(const char* line) {
     const char* text = line + 1;
     bool continuation = text[0] == '"';
     if (!pending_ask.empty() && continuation) {
@@ -714,26 +854,34 @@ void Check_Item_Line(const char* line) {
              false);
     if (text[0] == '%') return;
     if (in_ask_choices) return;
+    // Most item lines name no variable: they are let go after one look.
+    std::size_t length = Line_Text_Length(line);
+    bool references = length > 1 && Holds_Percent(text, length - 1);
+    // A keyword is looked for only where its first letter stands.
     if (text[0] == '#') {
-        if (Compare(text, "#if")) {
-            item_conditions.push_back(Names_In(text));
-            Note_References(text, true, false);
+        char first = Keyword_Letter(text[1]);
+        if (first == 'i' && Compare(text, "#if")) {
+            item_conditions.emplace_back();
+            if (references) {
+                item_conditions.back() = Names_In(text);
+                Note_References(text, true, false);
+            }
             return;
         }
-        if (Compare(text, "#endif")) {
+        if (first == 'e' && Compare(text, "#endif")) {
             if (!item_conditions.empty()) item_conditions.pop_back();
             return;
         }
-        if (Compare(text, "#else")) return;
-        if (Compare(text, "#ask ")) {
+        if (first == 'e' && Compare(text, "#else")) return;
+        if (first == 'a' && Compare(text, "#ask ")) {
             Define_Variable_Name(text, true);
             return;
         }
-        if (Compare(text, "#floppy ")) {
+        if (first == 'f' && Compare(text, "#floppy ")) {
             Define_Variable_Name(text, false);
             return;
         }
-        if (Compare(text, "#password ")) {
+        if (first == 'p' && Compare(text, "#password ")) {
             const char* word = After_Space(text);
             Dos_File* file = levels.empty() ? nullptr : levels.back().file;
             if (word[0] != '%' && Platform_Others_May_Read(file) &&
@@ -743,21 +891,23 @@ void Check_Item_Line(const char* line) {
                      "of it instead (mkpasswd -m yescrypt, or openssl passwd -6)");
         }
     }
-    Note_References(text, false, false);
+    if (references) Note_References(text, false, false);
 }
 
 // A directive, before it is loaded: branches, and the texts it substitutes.
-void Check_Directive(const char* line) {
+[[gnu::noinline]] void Check_Directive(const char* line) {
     const char* text = line + 1;
-    bool opens = Compare(text, "if ") || Compare(text, "if_member ") || Compare(text, "if_username ");
+    char first = Keyword_Letter(text[0]);
+    bool opens = first == 'i' &&
+                 (Compare(text, "if ") || Compare(text, "if_member ") || Compare(text, "if_username "));
     if (opens) {
         Note_References(text, true, true);
         if (check_all_branches) branches.push_back({++conditionals_seen, 0, Names_In(text)});
-    } else if (Compare(text, "else")) {
+    } else if (first == 'e' && Compare(text, "else")) {
         if (check_all_branches && branches.size() > levels.back().branch_depth) ++branches.back().branch;
-    } else if (Compare(text, "endif")) {
+    } else if (first == 'e' && Compare(text, "endif")) {
         if (check_all_branches && branches.size() > levels.back().branch_depth) branches.pop_back();
-    } else if ((Compare(text, "saver ") || Compare(text, "header ")) &&
+    } else if (((first == 's' && Compare(text, "saver ")) || (first == 'h' && Compare(text, "header "))) &&
                Compare(After_Space(text), "message")) {
         Note_References(After_Equals(text), false, true);
     }
@@ -767,7 +917,7 @@ void Check_Directive(const char* line) {
 
 // The file of the line: a new one begins; one the loader came back to
 // ends the files it had included.
-void Enter_File(Dos_File* file) {
+[[gnu::noinline]] void Enter_File(Dos_File* file) {
     for (std::size_t i = levels.size(); i-- > 0;)
         if (levels[i].file == file) {
             while (levels.size() > i + 1) {
@@ -784,8 +934,93 @@ void Enter_File(Dos_File* file) {
             files_read->included.push_back(identity);
     }
     const char* name = Platform_File_Name(file);
-    scanned.push_back({name ? name : "", {}, {}, {}});
+    if (spare_files.empty()) {
+        scanned.emplace_back();
+    } else {
+        scanned.push_back(std::move(spare_files.back()));
+        spare_files.pop_back();
+    }
+    scanned.back().name = name ? name : "";
     levels.push_back({file, static_cast<int>(scanned.size() - 1), branches.size(), 0, 0});
+}
+
+// The rare cases of the line hooks, out of their way: most lines pass
+// through the hooks with a few looks.
+
+// Menu headers are kept as written: the check of the menus after loading
+// names them.
+[[gnu::noinline]] void Keep_Header(std::uint32_t number, const Text_Line& raw) {
+    Scanned_File& scan = scanned[static_cast<std::size_t>(raw_location.scanned_index)];
+    scan.headers.push_back({number, !raw.host, scan.header_text.size()});
+    if (raw.host)
+        scan.header_text.append(raw.host, raw.host_length);
+    else
+        scan.header_text.append(raw.text, raw.length);
+}
+
+[[gnu::noinline]] void Look_For_Facts(std::uint32_t number, const Text_Line& raw) {
+    auto& facts = scanned[static_cast<std::size_t>(raw_location.scanned_index)].facts;
+    if (Facts_Of_Line(number, raw, &facts)) raw_fact = static_cast<long>(facts.size() - 1);
+}
+
+// The facts of the line the loader is given.
+[[gnu::noinline]] void Take_Facts() {
+    current_fact = &scanned[static_cast<std::size_t>(raw_location.scanned_index)]
+                        .facts[static_cast<std::size_t>(raw_fact)];
+    std::uint32_t kept =
+        allow_comments ? current_fact->kept_with_comments : current_fact->kept_without_comments;
+    if (kept > kept_line_limit)
+        Note(current, kept_line_limit + 1, SEVERITY_WARNING, VX_LINE_TOO_LONG,
+             "the line is longer than " + std::to_string(kept_line_limit) +
+                 " characters; the loader keeps the first " + std::to_string(kept_line_limit));
+    if (current_fact->include) current_fact->include_loaded = true;
+}
+
+[[gnu::noinline]] void Menu_Loaded() {
+    if (!menus_defined.empty() && menus_defined.back().menu != current_menu)
+        Measure_Defined(&menus_defined.back());
+    menus_defined.push_back({{current, Current_Path()},
+                             current_menu,
+                             Label_Of(current_menu->label, current_menu->label_length),
+                             0,
+                             0,
+                             not_measured});
+}
+
+[[gnu::noinline]] void Directive_Loaded() {
+    if (hot_keys != hot_keys_before && hot_keys > 0) {
+        const Item* key = special_item[hot_keys - 1];
+        std::uint16_t code = key->number ? key->number : static_cast<std::uint16_t>(key->title_length << 8);
+        keys_defined.push_back({{current, Current_Path()}, code, false});
+    }
+    // Most directives define no function key.
+    bool changed = false;
+    for (int k = 1; k <= function_keys; ++k) changed |= special_item[k] != keys_before[k];
+    if (changed)
+        for (int k = 1; k <= function_keys; ++k)
+            if (special_item[k] != keys_before[k])
+                keys_defined.push_back({{current, Current_Path()}, static_cast<std::uint16_t>(k), true});
+    // A special block is not an item of the menu.
+    item_conditions.clear();
+}
+
+// A title or a menu header begins a new item: its conditions and
+// questions are its own.
+[[gnu::noinline]] void New_Item() {
+    item_conditions.clear();
+    pending_ask.clear();
+    in_ask_choices = false;
+}
+
+[[gnu::noinline]] void Title_Loaded() {
+    Item_Ended();
+    last_item = {current, current_item};
+}
+
+[[gnu::noinline]] void Submenu_Line_Loaded(const char* line) {
+    if (!current_text || std::strchr(line + 2, '%')) return;
+    const char* label = current_text->text + 1;
+    openers.push_back({current, Label_Of(label, std::strlen(label))});
 }
 
 }  // namespace
@@ -799,26 +1034,21 @@ void Check_Raw_Line(const Text_Line& raw, Dos_File* file) {
     std::uint32_t number = level.rounds + line_count;
     raw_location = {level.scanned_index, number};
     raw_fact = -1;
-    Scanned_File& scan = scanned[static_cast<std::size_t>(level.scanned_index)];
-    Label_Passed_Over();
-    if (raw.length > 1 && Is_Blank(raw.text[0])) Note_Label_Written(raw);
-    // Menu headers are kept as written: the check of the menus after
-    // loading names them.
-    if (raw.length > 0 && raw.text[0] == '%') {
-        scan.headers.emplace_back(number, scan.header_text.size());
-        scan.header_text += Host_Of(raw);
-    }
-    bool maybe_include =
-        raw.length > sizeof "#include" - 1 && raw.text[0] == '#' && (raw.text[1] | 0x20) == 'i';
+    if (label_pending) Label_Passed_Over();
+    if (raw.length == 0) return;
+    char first = raw.text[0];
+    if (first == '%')
+        Keep_Header(number, raw);
+    else if (Is_Blank(first))
+        Note_Label_Written(raw);
+    // Compare reads no further than "#in": the line is long enough.
+    bool maybe_include = first == '#' && raw.length > sizeof "#include" - 1 &&
+                         Keyword_Letter(raw.text[1]) == 'i' && Keyword_Letter(raw.text[2]) == 'n';
     // A line the reader kept whole holds no comment.
     bool kept_whole = l_len == raw.length;
-    if (!maybe_include && raw.length <= kept_line_limit &&
-        (kept_whole || !std::memchr(raw.text, ';', raw.length)))
-        return;
-    Line_Fact fact;
-    if (!Facts_Of_Line(number, raw, &fact)) return;
-    scan.facts.push_back(std::move(fact));
-    raw_fact = static_cast<long>(scan.facts.size() - 1);
+    if (maybe_include || raw.length > kept_line_limit ||
+        (!kept_whole && std::memchr(raw.text, ';', raw.length)))
+        Look_For_Facts(number, raw);
 }
 
 void Check_Line(const char* line) {
@@ -826,18 +1056,8 @@ void Check_Line(const char* line) {
     current_line = line;
     current = raw_location;
     label_pending = false;
-    current_fact = raw_fact < 0 ? nullptr
-                                : &scanned[static_cast<std::size_t>(raw_location.scanned_index)]
-                                       .facts[static_cast<std::size_t>(raw_fact)];
-    if (current_fact) {
-        std::uint32_t kept =
-            allow_comments ? current_fact->kept_with_comments : current_fact->kept_without_comments;
-        if (kept > kept_line_limit)
-            Note(current, kept_line_limit + 1, SEVERITY_WARNING, VX_LINE_TOO_LONG,
-                 "the line is longer than " + std::to_string(kept_line_limit) +
-                     " characters; the loader keeps the first " + std::to_string(kept_line_limit));
-        if (current_fact->include) current_fact->include_loaded = true;
-    }
+    current_fact = nullptr;
+    if (raw_fact >= 0) Take_Facts();
     switch (line[0]) {
         case ' ':
             Check_Item_Line(line);
@@ -846,11 +1066,7 @@ void Check_Line(const char* line) {
             Check_Directive(line);
             break;
         default:
-            // A title or a menu header begins a new item: its conditions and
-            // questions are its own.
-            item_conditions.clear();
-            pending_ask.clear();
-            in_ask_choices = false;
+            New_Item();
             break;
     }
 }
@@ -858,26 +1074,19 @@ void Check_Line(const char* line) {
 void Check_Line_Loaded(const char* line) {
     // A line that included a file: the included lines were checked each.
     if (line != current_line || !line[0]) return;
-    if (line[0] == '%') {
-        menus_defined.push_back({{current, Current_Path()}, current_menu});
-    } else if (line[0] == '#') {
-        if (hot_keys != hot_keys_before && hot_keys > 0) {
-            const Item* key = special_item[hot_keys - 1];
-            std::uint16_t code =
-                key->number ? key->number : static_cast<std::uint16_t>(key->title_length << 8);
-            keys_defined.push_back({{current, Current_Path()}, code, false});
-        }
-        for (int k = 1; k <= function_keys; ++k)
-            if (special_item[k] != keys_before[k])
-                keys_defined.push_back({{current, Current_Path()}, static_cast<std::uint16_t>(k), true});
-        // A special block is not an item of the menu.
-        item_conditions.clear();
-    } else if (line[0] == ' ') {
-        if (line[1] == '%' && current_text && !std::strchr(line + 2, '%'))
-            openers.push_back({current, current_text->text + 1});
-    } else {
-        Item_Ended();
-        last_item = {current, current_item};
+    switch (line[0]) {
+        case '%':
+            Menu_Loaded();
+            break;
+        case '#':
+            Directive_Loaded();
+            break;
+        case ' ':
+            if (line[1] == '%') Submenu_Line_Loaded(line);
+            break;
+        default:
+            Title_Loaded();
+            break;
     }
 }
 
@@ -919,11 +1128,42 @@ bool Looks_Like_Choice(const Item* item) {
     return first != '_' && Is_Name_Character(static_cast<char>(first));
 }
 
-// Menus by label: the first definition, and whether a loaded line opens it.
-struct Menu_State {
-    const Menu_Definition* first;
-    bool opened;
+// Menus by label: an open table of the first definitions, each slot the
+// definition's index in `menus_defined` and one, or 0 while it is free.
+struct Label_Slot {
+    std::uint32_t definition;  // index and one
+    std::uint32_t hash;
 };
+struct Label_Table {
+    std::vector<Label_Slot> slots;
+    std::size_t mask = 0;
+};
+
+void Size_Label_Table(Label_Table* table, std::size_t labels) {
+    std::size_t room = 16;
+    while (room < labels + labels / 2) room *= 2;
+    table->slots.assign(room, Label_Slot{0, 0});
+    table->mask = room - 1;
+}
+
+// The menus of the script by label; each definition's first one, and
+// whether a loaded line opens it (kept from check to check for their room).
+Label_Table labels;
+std::vector<std::uint32_t> first_of;
+std::vector<bool> opened;
+
+// The slot of the label's first definition, or the free slot where it
+// would go.
+Label_Slot* Slot_Of(Label_Table* table, const Label& label) {
+    std::string_view text = Text_Of(label);
+    for (std::size_t at = label.hash & table->mask;; at = (at + 1) & table->mask) {
+        Label_Slot& slot = table->slots[at];
+        if (!slot.definition) return &slot;
+        if (slot.hash == label.hash &&
+            Equal_Ignoring_Case_View{}(Text_Of(menus_defined[slot.definition - 1].label), text))
+            return &slot;
+    }
+}
 
 void Check_Menus() {
     if (!first_menu) {
@@ -932,38 +1172,40 @@ void Check_Menus() {
              "the script defines no menu: there is nothing to open");
         return;
     }
-    Map_Ignoring_Case<Menu_State> labels;
-    labels.reserve(menus_defined.size());
-    std::vector<const Menu_State*> state_of;
-    state_of.reserve(menus_defined.size());
-    for (const Menu_Definition& defined : menus_defined) {
-        std::string_view label(defined.menu->label, defined.menu->label_length);
-        auto [earlier, added] = labels.emplace(label, Menu_State{&defined, false});
-        state_of.push_back(&earlier->second);
-        if (added || Exclusive(paths[earlier->second.first->path], paths[defined.path])) continue;
-        std::string text(label);
+    Size_Label_Table(&labels, menus_defined.size());
+    first_of.assign(menus_defined.size(), 0);
+    opened.assign(menus_defined.size(), false);
+    for (std::uint32_t i = 0; i < menus_defined.size(); ++i) {
+        const Menu_Definition& defined = menus_defined[i];
+        Label_Slot* slot = Slot_Of(&labels, defined.label);
+        if (!slot->definition) *slot = {i + 1, defined.label.hash};
+        first_of[i] = slot->definition - 1;
+        const Menu_Definition& earlier = menus_defined[first_of[i]];
+        if (first_of[i] == i || Exclusive(paths[earlier.path], paths[defined.path])) continue;
+        std::string text(Text_Of(defined.label));
         if (Note(defined.where, 1, SEVERITY_WARNING, VX_DEFINED_TWICE,
                  "the menu label " + Quoted(text) + " is defined twice; \"%" + Host(text) +
                      "\" opens the first"))
-            Note_Attached(earlier->second.first->where, VX_DEFINED_TWICE, "the first definition is here");
+            Note_Attached(earlier.where, VX_DEFINED_TWICE, "the first definition is here");
     }
     Map_Ignoring_Case<bool> unknown;
     for (const Opener& opener : openers) {
-        auto menu = labels.find(opener.label);
-        if (menu != labels.end()) {
-            menu->second.opened = true;
-        } else if (unknown.emplace(opener.label, true).second) {
+        std::uint32_t slot = Slot_Of(&labels, opener.label)->definition;
+        std::string_view label = Text_Of(opener.label);
+        if (slot) {
+            opened[slot - 1] = true;
+        } else if (unknown.emplace(label, true).second) {
             Note(opener.where, 2, SEVERITY_WARNING, VX_NO_SUCH_MENU,
-                 "no menu is labelled " + Quoted(opener.label) +
+                 "no menu is labelled " + Quoted(std::string(label)) +
                      ": the item shows \"Unable to locate menu labeled:\"");
         }
     }
-    for (std::size_t i = 0; i < menus_defined.size(); ++i) {
-        const Menu_Definition& defined = menus_defined[i];
+    for (std::uint32_t i = 0; i < menus_defined.size(); ++i) {
+        Menu_Definition& defined = menus_defined[i];
         const Menu* menu = defined.menu;
-        std::string_view label(menu->label, menu->label_length);
-        const Menu_State& state = *state_of[i];
-        if (state.first == &defined && menu == first_menu) {
+        std::string_view label = Text_Of(defined.label);
+        bool first_definition = first_of[i] == i;
+        if (first_definition && menu == first_menu) {
             bool choosable = false;
             for (const Item* item = menu->first_item; item; item = item->next_item)
                 choosable |= Choosable(item);
@@ -971,14 +1213,16 @@ void Check_Menus() {
                 Note(defined.where, 1, SEVERITY_ERROR, VX_FIRST_MENU_CANNOT_OPEN,
                      "the first menu " + Quoted(std::string(label)) +
                          " has no item with lines: it cannot be opened");
-        } else if (state.first == &defined && !state.opened && !labels_computed &&
+        } else if (first_definition && !opened[i] && !labels_computed &&
                    !labels_written.count(std::string(label))) {
             Note(defined.where, 1, SEVERITY_WARNING, VX_MENU_NEVER_OPENED,
                  "the menu " + Quoted(std::string(label)) + " is never opened: no item line \"%" +
                      Host(std::string(label)) + "\"");
         }
-        int columns = 0, rows = 0;
-        Screen_For_Menu(menu, &columns, &rows);
+        // Quick selection widens the choices: a directive after the menu
+        // may have changed it.
+        if (defined.measured_with != quick_select) Measure_Defined(&defined);
+        int columns = defined.columns, rows = defined.rows;
         if (columns > standard_columns || rows > standard_rows)
             Note(defined.where, 1, SEVERITY_WARNING, VX_MENU_TOO_LARGE,
                  "the menu " + Quoted(std::string(label)) + " needs a screen of " + std::to_string(columns) +
@@ -1058,6 +1302,12 @@ void Start_Check(std::vector<Diagnostic>* found, bool all_branches) {
     findings = found;
     script_checked = true;
     check_all_branches = all_branches;
+    for (Scanned_File& file : scanned) {
+        file.facts.clear();
+        file.header_text.clear();
+        file.headers.clear();
+        spare_files.push_back(std::move(file));
+    }
     scanned.clear();
     labels_written.clear();
     label_pending = false;
@@ -1075,6 +1325,7 @@ void Start_Check(std::vector<Diagnostic>* found, bool all_branches) {
     pending_ask.clear();
     in_ask_choices = false;
     menus_defined.clear();
+    label_bytes.clear();
     items_without_lines.clear();
     last_item = {};
     keys_defined.clear();
@@ -1175,11 +1426,12 @@ void Fill_Sources(std::vector<Diagnostic>* found) {
                                  [&](const Scanned_File& f) { return f.name == d.file; });
         if (file != scanned.end()) {
             auto header = std::lower_bound(file->headers.begin(), file->headers.end(), d.line,
-                                           [](const auto& h, std::uint32_t line) { return h.first < line; });
-            if (header != file->headers.end() && header->first == d.line) {
+                                           [](const Header& h, std::uint32_t line) { return h.line < line; });
+            if (header != file->headers.end() && header->line == d.line) {
                 std::size_t end =
-                    header + 1 != file->headers.end() ? header[1].second : file->header_text.size();
-                sources[{d.file, d.line}] = file->header_text.substr(header->second, end - header->second);
+                    header + 1 != file->headers.end() ? header[1].start : file->header_text.size();
+                std::string text = file->header_text.substr(header->start, end - header->start);
+                sources[{d.file, d.line}] = header->program_text ? Host(text) : text;
                 continue;
             }
         }
@@ -1224,7 +1476,7 @@ void Check_Script(const char* name, bool all_branches, std::vector<Diagnostic>* 
         // The script's own name was refused before it was read.
     } catch (const Check_Abandoned&) {
     }
-    Label_Passed_Over();
+    if (label_pending) Label_Passed_Over();
     current_file = nullptr;
     if (!check_abandoned && !levels.empty()) {
         Check_Menus();

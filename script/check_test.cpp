@@ -136,6 +136,21 @@ const Case cases[] = {
      ""},
     {"silencing names its code", "#badthing ;vxcheck disable=VX1011\n%Main\nRun\n ls\n",
      "menu.mnu:1:1: error: unknown directive \"#badthing\" [VX101]\n"},
+    // A menu is measured once the next one begins; quick selection turned
+    // on after it widens its choices all the same.
+    {"quick selection after the menu",
+     "%Main\nTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT\n ls\nSub\n "
+     "%Other\n%Other\nX\n ls\n#quickselect\n",
+     "menu.mnu:1:1: warning: the menu \"Main\" needs a screen of 83 x 10, more than 80 x 25 [VX205]\n"},
+    {"without quick selection",
+     "%Main\nTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT\n ls\nSub\n "
+     "%Other\n%Other\nX\n ls\n",
+     ""},
+    // Labels are compared with the letters A to Z in either case, and
+    // every other byte exactly ("@" and "`" differ by the case bit alone).
+    {"labels alike but for one byte",
+     "%Main\nA\n %a@\nB\n %LONGER LABEL\n%A@\nX\n ls\n%A`\nY\n ls\n%longer label\nZ\n ls\n",
+     "menu.mnu:9:1: warning: the menu \"A`\" is never opened: no item line \"%A`\" [VX202]\n"},
 };
 
 class Check_Test : public Script_Test {
@@ -209,6 +224,62 @@ TEST_F(Check_Test, EveryFaultyScriptGivesExactlyItsDiagnosticsAsTextAndJson) {
         EXPECT_EQ(Headlines(found), c.expected) << c.what;
         EXPECT_EQ(Json_Report(found), Json_Expected(c.expected)) << c.what;
     }
+}
+
+TEST_F(Check_Test, AReferenceIsFoundWhereverItStandsOnTheLine) {
+    // Lines of every length from seven to twenty-three, the reference at
+    // each place of the eight bytes that are looked at together.
+    for (int before = 1; before <= 9; ++before)
+        for (int after : {0, 3, 8}) {
+            std::string line = " " + std::string(static_cast<std::size_t>(before), 'a') + "%VXCU%" +
+                               std::string(static_cast<std::size_t>(after), 'b');
+            std::vector<Diagnostic> found = Check("%Main\nRun\n" + line + "\n");
+            ASSERT_EQ(found.size(), 1u) << line;
+            EXPECT_EQ(found[0].code, 207) << line;
+            EXPECT_EQ(found[0].column, static_cast<std::uint32_t>(before + 2)) << line;
+        }
+}
+
+TEST_F(Check_Test, ManyMenusAreToldApartByLabelWithoutRegardToCase) {
+    // Each menu opens the next, written in lower case; one label comes
+    // twice, one submenu line names no menu, and the last menu is opened
+    // by nothing.
+    constexpr int menus = 300;
+    std::string script;
+    for (int i = 0; i < menus; ++i)
+        script += "%Menu " + std::to_string(i) + "\nGo\n %menu " + std::to_string(i + 1) + "\n";
+    script += "%MENU 150\nAgain\n ls\n%Menu 300\nLast\n %Menu 999\n%Unopened\nEnd\n ls\n";
+    std::vector<Diagnostic> found = Check(script);
+    EXPECT_EQ(
+        Headlines(found),
+        "menu.mnu:901:1: warning: the menu label \"MENU 150\" is defined twice; \"%MENU 150\" opens the "
+        "first [VX204]\n"
+        "menu.mnu:451:1: note: the first definition is here [VX204]\n"
+        "menu.mnu:906:2: warning: no menu is labelled \"Menu 999\": the item shows \"Unable to locate "
+        "menu labeled:\" [VX211]\n"
+        "menu.mnu:907:1: warning: the menu \"Unopened\" is never opened: no item line \"%Unopened\" "
+        "[VX202]\n");
+}
+
+TEST_F(Check_Test, EachCheckShowsItsOwnHeaderLines) {
+    // The room of the headers kept by one check serves the next one.
+    std::vector<Diagnostic> found = Check("%Main\nRun\n ls\n%Alpha,1,2\nX\n ls\n");
+    EXPECT_EQ(Text_Report(found),
+              "menu.mnu:4:1: warning: the menu \"Alpha\" is never opened: no item line \"%Alpha\" [VX202]\n"
+              "    4 | %Alpha,1,2\n"
+              "      | ^\n");
+    found = Check("%Main\nRun\n ls\n\n%B\nY\n ls\n");
+    EXPECT_EQ(Text_Report(found),
+              "menu.mnu:5:1: warning: the menu \"B\" is never opened: no item line \"%B\" [VX202]\n"
+              "    5 | %B\n"
+              "      | ^\n");
+    // A header in the code page's bytes is shown as host text, as its
+    // label is in the message.
+    found = Check("%Main\nRun\n ls\n%Caf\x82\nX\n ls\n");
+    ASSERT_EQ(found.size(), 1u);
+    const std::string& message = found[0].message;
+    std::size_t label = message.find('"') + 1;
+    EXPECT_EQ(found[0].source, "%" + message.substr(label, message.find('"', label) - label));
 }
 
 TEST_F(Check_Test, TheReportShowsTheLineAndACaretUnderTheColumn) {
