@@ -152,32 +152,33 @@ using Group_Bits = std::uint32_t;
 struct Group {
     Group_Bits ends;  // line feeds (and FFh where they end lines)
     Group_Bits crs;
-    Group_Bits quotes;
     Group_Bits others;  // semicolons, tabs and NULs
 };
 
+// `mark` is FFh where it ends lines, else a line feed again.
 #if defined(__SSE2__)
 Group_Bits Bits_Of(__m128i group, char c) {
     return static_cast<Group_Bits>(_mm_movemask_epi8(_mm_cmpeq_epi8(group, _mm_set1_epi8(c))));
 }
 
-[[gnu::always_inline]] inline Group Group_At(const char* bytes, bool marks) {
+[[gnu::always_inline]] inline Group Group_At(const char* bytes, char mark) {
     __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    __m128i ends =
+        _mm_or_si128(_mm_cmpeq_epi8(group, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(group, _mm_set1_epi8(mark)));
     __m128i others = _mm_or_si128(
         _mm_cmpeq_epi8(group, _mm_set1_epi8(';')),
         _mm_or_si128(_mm_cmpeq_epi8(group, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(group, _mm_setzero_si128())));
-    return {Bits_Of(group, '\n') | (marks ? Bits_Of(group, end_mark) : 0), Bits_Of(group, '\r'),
-            Bits_Of(group, '"'), static_cast<Group_Bits>(_mm_movemask_epi8(others))};
+    return {static_cast<Group_Bits>(_mm_movemask_epi8(ends)), Bits_Of(group, '\r'),
+            static_cast<Group_Bits>(_mm_movemask_epi8(others))};
 }
 #else
-[[gnu::always_inline]] inline Group Group_At(const char* bytes, bool marks) {
+[[gnu::always_inline]] inline Group Group_At(const char* bytes, char mark) {
     Group group{};
     for (int i = 0; i < group_size; ++i) {
         char c = bytes[i];
         Group_Bits bit = Group_Bits{1} << i;
-        if (c == '\n' || (marks && c == end_mark)) group.ends |= bit;
+        if (c == '\n' || c == mark) group.ends |= bit;
         if (c == '\r') group.crs |= bit;
-        if (c == '"') group.quotes |= bit;
         if (c == ';' || c == '\t' || c == 0) group.others |= bit;
     }
     return group;
@@ -190,6 +191,7 @@ Group_Bits Below(int bit) { return (Group_Bits{1} << bit) - 1; }
 // in it.
 struct Split_Line {
     char* end;        // its line feed, FFh, or the end of the window
+    char* first_cr;   // the CRs that end it begin here; or null
     char* comment;    // the semicolon that begins a comment, or null
     char* first_nul;  // before any comment; or null
     bool tab;         // before any comment
@@ -219,12 +221,12 @@ bool Quoted_Before(const char* line_start, const char* at) {
 
 // What the rules find in the bytes of `bits` of a group that holds a
 // semicolon, tab or NUL.
-[[gnu::noinline]] void Rule_Group(const char* line_start, char* bytes, const Group& group, Group_Bits bits,
-                                  Split_Line* line) {
+[[gnu::noinline]] void Rule_Group(const char* line_start, char* bytes, Group_Bits others_found,
+                                  Group_Bits bits, Split_Line* line) {
     Group_Bits semicolons = 0;
     Group_Bits tabs = 0;
     Group_Bits nuls = 0;
-    for (Group_Bits others = group.others & bits; others; others &= others - 1) {
+    for (Group_Bits others = others_found & bits; others; others &= others - 1) {
         int at = std::countr_zero(others);
         Group_Bits bit = Group_Bits{1} << at;
         if (bytes[at] == ';')
@@ -251,19 +253,20 @@ bool Quoted_Before(const char* line_start, const char* at) {
 }
 
 Split_Line Split(char* at, char* window_end, bool marks) {
-    Split_Line line{window_end, nullptr, nullptr, false, false};
+    Split_Line line{window_end, nullptr, nullptr, nullptr, false, false};
+    char mark = marks ? end_mark : '\n';
     for (char* bytes = at; bytes < window_end; bytes += group_size) {
         auto left = static_cast<std::size_t>(window_end - bytes);
         Group group;
         Group_Bits bits = ~Group_Bits{0};
         if (left >= group_size) {
-            group = Group_At(bytes, marks);
+            group = Group_At(bytes, mark);
         } else {
             // The last bytes of the window: those past them count as none.
             char padded[group_size];
             std::memset(padded, 'x', sizeof padded);
             std::memcpy(padded, bytes, left);
-            group = Group_At(padded, marks);
+            group = Group_At(padded, mark);
             bits = Below(static_cast<int>(left));
         }
         if (group.ends & bits) {
@@ -271,11 +274,32 @@ Split_Line Split(char* at, char* window_end, bool marks) {
             line.end = bytes + end;
             bits = Below(end);
         }
-        if ((group.crs & bits) && Holds_Inner_Cr(bytes, group, bits, window_end, marks)) line.inner_cr = true;
-        if (!line.comment && (group.others & bits)) Rule_Group(at, bytes, group, bits, &line);
+        // Every CR of a line without one inside it stands in the run at its
+        // end, so the first CR seen begins that run.
+        if (group.crs & bits) {
+            if (!line.first_cr) line.first_cr = bytes + std::countr_zero(group.crs & bits);
+            if (Holds_Inner_Cr(bytes, group, bits, window_end, marks)) line.inner_cr = true;
+        }
+        if (!line.comment && (group.others & bits)) Rule_Group(at, bytes, group.others, bits, &line);
         if (line.end != window_end) break;
     }
     return line;
+}
+
+// Most lines: one that ends within its first group, which holds no byte
+// the rules look at but the CRs before its end. False for any other, the
+// line then split as above.
+[[gnu::always_inline]] inline bool Split_Short(char* at, const Line_Window* window, Split_Line* line) {
+    if (window->end - at < group_size) return false;
+    Group group = Group_At(at, window->marks ? end_mark : '\n');
+    if (!group.ends) return false;
+    int end = std::countr_zero(group.ends);
+    Group_Bits bits = Below(end);
+    Group_Bits crs = group.crs & bits;
+    if ((group.others & bits) | (crs & ~((group.crs | group.ends) >> 1))) return false;
+    line->end = at + end;
+    line->first_cr = crs ? at + std::countr_zero(crs) : nullptr;
+    return true;
 }
 
 // The next line of the window with the rules applied, in place: its text
@@ -285,11 +309,13 @@ Split_Line Split(char* at, char* window_end, bool marks) {
 // file.
 char* Take_From_Window(Line_Window* window, Dos_File* file, bool* ended) {
     char* at = window->at;
-    Split_Line split = Split(at, window->end, window->marks);
-    if (split.inner_cr) return nullptr;
+    Split_Line split{window->end, nullptr, nullptr, nullptr, false, false};
+    if (!Split_Short(at, window, &split)) {
+        split = Split(at, window->end, window->marks);
+        if (split.inner_cr) return nullptr;
+    }
     char* stop = split.end;
-    char* content_end = stop;
-    while (content_end > at && content_end[-1] == '\r') --content_end;
+    char* content_end = split.first_cr ? split.first_cr : stop;
     bool by_mark = stop < window->end && *stop == end_mark;
     window->at = stop < window->end ? stop + 1 : stop;
     // A line that begins with FFh ends the file, as the end itself does.

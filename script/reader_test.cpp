@@ -190,6 +190,36 @@ TEST_F(Reader_Test, LinesAcrossTheReadingWindowFollowTheRules) {
     }
 }
 
+// The CRs at a line's end are dropped wherever they stand against the
+// groups of bytes the reader looks at together (which begin at the line's
+// start): runs of CRs across a group's edge, a CR inside a line just
+// before or after one, blanks before the CRs.
+TEST_F(Reader_Test, CrsAtTheLineEndAreDroppedAtEveryPlaceInTheGroups) {
+    const char* const tails[] = {"", "a", "ab c", "a\rb", "\r a", "word  ", "\rx", "x\r\r y"};
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (int lead = 0; lead < 70; ++lead)
+        for (const char* tail : tails)
+            for (int crs = 0; crs <= 3; ++crs) {
+                std::string line = std::string(static_cast<std::size_t>(lead), 'p') + tail +
+                                   std::string(static_cast<std::size_t>(crs), '\r');
+                bytes += line + "\n";
+                expected.push_back(Line_By_The_Rules(line, true));
+            }
+    Write("crs.txt", bytes);
+    Dos_File* file = Platform_Open_Read("crs.txt");
+    ASSERT_NE(file, nullptr);
+    char buffer[line_room];
+    for (std::size_t read = 0; read < expected.size(); ++read) {
+        Read_Line(buffer, file);
+        ASSERT_FALSE(At_End_Of_File(buffer)) << "line " << read + 1;
+        ASSERT_EQ(std::string(buffer, l_len), expected[read]) << "line " << read + 1;
+    }
+    Read_Line(buffer, file);
+    EXPECT_TRUE(At_End_Of_File(buffer));
+    Platform_Close(file);
+}
+
 TEST_F(Reader_Test, EndOfFileLeavesTheMarkAndTheCount) {
     Write("short.txt", "only\n");
     Dos_File* file = Platform_Open_Read("short.txt");
