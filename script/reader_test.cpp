@@ -193,31 +193,43 @@ TEST_F(Reader_Test, LinesAcrossTheReadingWindowFollowTheRules) {
 // The CRs at a line's end are dropped wherever they stand against the
 // groups of bytes the reader looks at together (which begin at the line's
 // start): runs of CRs across a group's edge, a CR inside a line just
-// before or after one, blanks before the CRs.
+// before or after one, blanks before the CRs; the lines ended by line
+// feeds, and in a file of the code page by FFh and line feeds in turn.
 TEST_F(Reader_Test, CrsAtTheLineEndAreDroppedAtEveryPlaceInTheGroups) {
     const char* const tails[] = {"", "a", "ab c", "a\rb", "\r a", "word  ", "\rx", "x\r\r y"};
-    std::string bytes;
-    std::vector<std::string> expected;
-    for (int lead = 0; lead < 70; ++lead)
-        for (const char* tail : tails)
-            for (int crs = 0; crs <= 3; ++crs) {
-                std::string line = std::string(static_cast<std::size_t>(lead), 'p') + tail +
-                                   std::string(static_cast<std::size_t>(crs), '\r');
-                bytes += line + "\n";
-                expected.push_back(Line_By_The_Rules(line, true));
-            }
-    Write("crs.txt", bytes);
-    Dos_File* file = Platform_Open_Read("crs.txt");
-    ASSERT_NE(file, nullptr);
-    char buffer[line_room];
-    for (std::size_t read = 0; read < expected.size(); ++read) {
+    for (char end : {'\n', '\xFF'}) {
+        std::string bytes;
+        std::vector<std::string> expected;
+        if (end != '\n') {
+            // A byte of the code page before the first FFh: the file is no
+            // UTF-8, so FFh ends lines in it.
+            bytes = "k\x81\n";
+            expected.push_back("k\x81");
+        }
+        for (int lead = 0; lead < 70; ++lead)
+            for (const char* tail : tails)
+                for (int crs = 0; crs <= 3; ++crs) {
+                    std::string line = std::string(static_cast<std::size_t>(lead), 'p') + tail +
+                                       std::string(static_cast<std::size_t>(crs), '\r');
+                    // A line of nothing but CRs before FFh ends the file.
+                    if (end != '\n' && Line_By_The_Rules(line, true).empty()) continue;
+                    // In the FFh file every other line ends with a line feed.
+                    bytes += line + (expected.size() % 2 ? end : '\n');
+                    expected.push_back(Line_By_The_Rules(line, true));
+                }
+        Write("crs.txt", bytes);
+        Dos_File* file = Platform_Open_Read("crs.txt");
+        ASSERT_NE(file, nullptr);
+        char buffer[line_room];
+        for (std::size_t read = 0; read < expected.size(); ++read) {
+            Read_Line(buffer, file);
+            ASSERT_FALSE(At_End_Of_File(buffer)) << int{end} << ", line " << read + 1;
+            ASSERT_EQ(std::string(buffer, l_len), expected[read]) << int{end} << ", line " << read + 1;
+        }
         Read_Line(buffer, file);
-        ASSERT_FALSE(At_End_Of_File(buffer)) << "line " << read + 1;
-        ASSERT_EQ(std::string(buffer, l_len), expected[read]) << "line " << read + 1;
+        EXPECT_TRUE(At_End_Of_File(buffer)) << int{end};
+        Platform_Close(file);
     }
-    Read_Line(buffer, file);
-    EXPECT_TRUE(At_End_Of_File(buffer));
-    Platform_Close(file);
 }
 
 TEST_F(Reader_Test, EndOfFileLeavesTheMarkAndTheCount) {
