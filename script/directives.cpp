@@ -244,6 +244,39 @@ constexpr Directive directives[] = {
     {"backdrop ", [](const char* line, const char* text, Dos_File* file) { Set_Backdrop(line, text, file); }},
 };
 
+// For each first letter, the first directive whose keyword begins with it,
+// and for each directive the next one with the same first letter, in the
+// order of the table: a line is compared only with the keywords of its
+// first letter, in the order they are tested.
+constexpr std::size_t directive_count = sizeof directives / sizeof directives[0];
+constexpr std::uint8_t no_directive = 255;
+constexpr int letters = 26;
+
+struct Directive_Index {
+    std::uint8_t first[letters];
+    std::uint8_t next[directive_count];
+};
+
+constexpr Directive_Index Index_Directives() {
+    Directive_Index index{};
+    for (std::uint8_t& first : index.first) first = no_directive;
+    for (std::size_t at = directive_count; at-- > 0;) {
+        int letter = directives[at].keyword[0] - 'a';
+        index.next[at] = index.first[letter];
+        index.first[letter] = static_cast<std::uint8_t>(at);
+    }
+    return index;
+}
+
+constexpr Directive_Index directive_index = Index_Directives();
+
+constexpr bool Keywords_Begin_With_Letters() {
+    for (const Directive& directive : directives)
+        if (directive.keyword[0] < 'a' || directive.keyword[0] > 'z') return false;
+    return directive_count < no_directive;
+}
+static_assert(Keywords_Begin_With_Letters(), "each keyword begins with a small letter");
+
 constexpr Switch_Directive switches[] = {
     {"notime", &show_time, 0}, {"nocomments", &allow_comments, 0}, {"comments", &allow_comments, 1},
     {"noexit", &exitable, 0},  {"quickselect", &quick_select, 1},  {"noreturn", &do_return, 0},
@@ -261,8 +294,10 @@ bool Matches(const char* text, const char* keyword) {
 
 void Parse_Command(const char* line, Dos_File* file) {
     const char* text = line + 1;
-    for (const Directive& directive : directives)
-        if (Matches(text, directive.keyword)) return directive.handler(line, text, file);
+    int letter = (*text | 0x20) - 'a';
+    if (letter >= 0 && letter < letters)
+        for (std::uint8_t at = directive_index.first[letter]; at != no_directive; at = directive_index.next[at])
+            if (Matches(text, directives[at].keyword)) return directives[at].handler(line, text, file);
     for (const Switch_Directive& directive : switches)
         if ((*text | 0x20) == directive.keyword[0] && Compare(text, directive.keyword)) {
             *directive.global = directive.value;
