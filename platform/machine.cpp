@@ -36,6 +36,8 @@ std::string error_output;
 
 const Device* device = nullptr;
 bool device_open = false;
+// SIGINT and SIGQUIT are ignored already (the device said so).
+bool keyboard_signals_ignored = false;
 
 std::uint8_t columns = 80;
 std::uint8_t rows = 25;
@@ -232,9 +234,13 @@ void Platform_Set_Break_Handler(int (*handler)()) {
     // The handler only ever says "continue": interrupts from the keyboard
     // are ignored for the life of the process.
     (void)handler;
+    if (keyboard_signals_ignored) return;
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGQUIT, SIG_IGN);
+    keyboard_signals_ignored = true;
 }
+
+void Machine_Keyboard_Signals_Ignored() { keyboard_signals_ignored = true; }
 
 // ---------------------------------------------------------------- video
 

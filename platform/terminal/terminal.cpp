@@ -217,6 +217,7 @@ void Install_Signal_Handlers() {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGQUIT, &action, nullptr);
     sigaction(SIGPIPE, &action, nullptr);
+    Machine_Keyboard_Signals_Ignored();
     action.sa_handler = Crash_Handler;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
@@ -431,8 +432,12 @@ bool Set_Program_Modes() {
     cfmakeraw(&modes);
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
+    // The request itself: this C library's tcsetattr reads the modes
+    // before and after it (two ioctls more at every start). Linux takes
+    // the library's record, whose fields up to the control characters are
+    // the kernel's own, as it stands.
     int result = 0;
-    do result = tcsetattr(tty_fd, TCSANOW, &modes);
+    do result = ioctl(tty_fd, TCSETS, &modes);
     while (result != 0 && errno == EINTR);
     return result == 0;
 }
