@@ -41,8 +41,10 @@ volatile std::sig_atomic_t screen_sent = 0;
 volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t resized = 0;
 // Handlers write a byte here so that a wait in progress wakes up at once;
-// a burst of signals comes to one wake-up.
+// a burst of signals comes to one wake-up. `woken` says that a byte may
+// be waiting there, so that a pipe nothing was written to is not read.
 int wake_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t woken = 0;
 // The terminal, on a file description of the device's own (so that its
 // O_NONBLOCK touches nothing the program inherited).
 int tty_fd = -1;
@@ -153,6 +155,7 @@ void Crash_Handler(int signal_number) {
 }
 
 void Wake_Up() {
+    woken = 1;
     if (wake_pipe[1] >= 0) {
         ssize_t written = write(wake_pipe[1], "!", 1);
         (void)written;
@@ -506,7 +509,11 @@ void Check_Size() {
 
 // What the signal handlers asked for.
 void Answer_Signals() {
-    if (wake_pipe[0] >= 0) {
+    // A handler runs whole between two steps of the program: once woken
+    // is cleared, every byte written before is drained below, and every
+    // later one sets it again.
+    if (woken && wake_pipe[0] >= 0) {
+        woken = 0;
         char drained[64];
         while (read(wake_pipe[0], drained, sizeof drained) > 0) {
         }
