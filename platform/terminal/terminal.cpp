@@ -349,10 +349,7 @@ Colour_Mode Find_Colour_Mode(const char* term) {
     return std::strncmp(term, "linux", 5) == 0 ? COLOURS_8_BLINK : COLOURS_8;
 }
 
-void Build_Pens() {
-    for (int attribute = 0; attribute < 256; ++attribute)
-        look.pens[attribute] = Pen_Of_Attribute(static_cast<std::uint8_t>(attribute), colour_mode, caps.ncv);
-}
+void Build_Pens() { Pens_Of_Attributes(colour_mode, caps.ncv, look.pens); }
 
 // Mouse reporting in SGR form: clicks (1000, all that the Linux console
 // and PuTTY before 0.79 know), drags (1002) and motion (1003), each
