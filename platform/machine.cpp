@@ -281,6 +281,12 @@ void Platform_Write_Cell(std::uint8_t column, std::uint8_t row, std::uint16_t ce
     if (column < columns && row < rows) cells[static_cast<std::size_t>(row) * columns + column] = cell;
 }
 
+void Platform_Write_Cells(std::uint8_t column, std::uint8_t row, std::size_t count, std::uint16_t cell) {
+    if (column >= columns || row >= rows) return;
+    std::uint16_t* start = cells.data() + static_cast<std::size_t>(row) * columns + column;
+    std::fill_n(start, std::min<std::size_t>(count, columns - column), cell);
+}
+
 std::uint16_t Platform_Read_Cell(std::uint8_t column, std::uint8_t row) {
     if (column < columns && row < rows) return cells[static_cast<std::size_t>(row) * columns + column];
     return 0;
