@@ -55,6 +55,9 @@ void Machine_Start(Code_Page code_page, const Device* device);
 void Machine_Drop_Created_Files();
 // What has been written to standard error and not yet handed on.
 const std::string& Machine_Error_Output();
+// The device has set SIGINT and SIGQUIT to be ignored (for the life of
+// the process), so that the program's own request need not repeat it.
+void Machine_Keyboard_Signals_Ignored();
 
 // Geometry as the machine has it now (set at start-up, changed by a
 // resize at a wait), and the code page.

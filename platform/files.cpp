@@ -74,9 +74,10 @@ std::vector<Dos_File*> open_files;
 
 // Files being written under a temporary name; dropped if the process ends
 // before they are closed. Kept in fixed storage so that a signal handler
-// can remove them.
+// can remove them. The 32 KiB stand in the large-data section, after
+// the globals every start writes, so that those share fewer pages.
 constexpr int max_created = 8;
-char created_names[max_created][4096];
+[[gnu::section(".lbss")]] char created_names[max_created][4096];
 
 Dos_File* Opened(Dos_File* file) {
     open_files.push_back(file);

@@ -36,6 +36,8 @@ std::string error_output;
 
 const Device* device = nullptr;
 bool device_open = false;
+// SIGINT and SIGQUIT are ignored already (the device said so).
+bool keyboard_signals_ignored = false;
 
 std::uint8_t columns = 80;
 std::uint8_t rows = 25;
@@ -232,9 +234,13 @@ void Platform_Set_Break_Handler(int (*handler)()) {
     // The handler only ever says "continue": interrupts from the keyboard
     // are ignored for the life of the process.
     (void)handler;
+    if (keyboard_signals_ignored) return;
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGQUIT, SIG_IGN);
+    keyboard_signals_ignored = true;
 }
+
+void Machine_Keyboard_Signals_Ignored() { keyboard_signals_ignored = true; }
 
 // ---------------------------------------------------------------- video
 
@@ -273,6 +279,12 @@ void Platform_Clear_Item_Cell() { item_cell_known = false; }
 
 void Platform_Write_Cell(std::uint8_t column, std::uint8_t row, std::uint16_t cell) {
     if (column < columns && row < rows) cells[static_cast<std::size_t>(row) * columns + column] = cell;
+}
+
+void Platform_Write_Cells(std::uint8_t column, std::uint8_t row, std::size_t count, std::uint16_t cell) {
+    if (column >= columns || row >= rows) return;
+    std::uint16_t* start = cells.data() + static_cast<std::size_t>(row) * columns + column;
+    std::fill_n(start, std::min<std::size_t>(count, columns - column), cell);
 }
 
 std::uint16_t Platform_Read_Cell(std::uint8_t column, std::uint8_t row) {

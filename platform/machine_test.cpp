@@ -31,6 +31,18 @@ TEST_F(Platform_Machine_Test, CellsOutsideTheScreenAreDroppedAndReadAsZero) {
     EXPECT_EQ(Platform_Read_Cell(0, 1), 0x0720);  // the row after the last column is untouched
 }
 
+TEST_F(Platform_Machine_Test, ARowFillStopsAtTheLastColumnAndDropsRowsOutside) {
+    Platform_Write_Cells(76, 3, 10, 0x1E41);  // runs past the last column
+    Platform_Write_Cells(0, 25, 80, 0x1E42);  // below the screen
+    Platform_Write_Cells(80, 5, 4, 0x1E43);   // right of it
+    Platform_Write_Cells(10, 6, 0, 0x1E44);   // nothing
+    EXPECT_EQ(Platform_Read_Cell(75, 3), 0x0720);
+    for (std::uint8_t column = 76; column < 80; ++column) EXPECT_EQ(Platform_Read_Cell(column, 3), 0x1E41);
+    EXPECT_EQ(Platform_Read_Cell(0, 4), 0x0720) << "the fill does not wrap into the next row";
+    EXPECT_EQ(Platform_Read_Cell(0, 5), 0x0720);
+    EXPECT_EQ(Platform_Read_Cell(10, 6), 0x0720);
+}
+
 TEST_F(Platform_Machine_Test, ExtendedKeysReadAsZeroThenScanCode) {
     Machine_Push_Key('a', 0x1E);
     Machine_Push_Key(0, 0x48);

@@ -21,7 +21,8 @@ int Platform_Password_Check(const char* hash, const char* typed) {
     // UTF-8 host, whatever code page the edition keeps it in.
     char host_word[typed_host_room];
     if (!Platform_Host_Text(typed, host_word, sizeof host_word)) return password_differs;
-    static crypt_data work;
+    // In the large-data section, apart from the globals every start writes.
+    [[gnu::section(".lbss")]] static crypt_data work;
     std::memset(&work, 0, sizeof work);
     const char* result = crypt_r(host_word, hash, &work);
     bool same = result && result[0] != '*' && std::strcmp(result, hash) == 0;

@@ -77,6 +77,8 @@ void Platform_Clear_Item_Cell();
 // Text video memory: one 16-bit word per cell, attribute * 256 + character.
 // Cells outside the screen are dropped on write and read as 0.
 void Platform_Write_Cell(std::uint8_t column, std::uint8_t row, std::uint16_t cell);
+// The same cell in count places of a row from column on (a fill of a row).
+void Platform_Write_Cells(std::uint8_t column, std::uint8_t row, std::size_t count, std::uint16_t cell);
 std::uint16_t Platform_Read_Cell(std::uint8_t column, std::uint8_t row);
 
 // The console teletype writer: bytes go into the cells from the current

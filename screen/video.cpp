@@ -187,8 +187,7 @@ void Clear_Text_Screen() {
     std::uint8_t columns = Platform_Bios_Columns();
     std::uint8_t last_row = Platform_Bios_Rows();
     for (int row = 0; row <= last_row; ++row)
-        for (int column = 0; column < columns; ++column)
-            Platform_Write_Cell(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), 0x0720);
+        Platform_Write_Cells(0, static_cast<std::uint8_t>(row), columns, 0x0720);
     Platform_Set_Cursor_Position(0, 0);
 }
 
@@ -214,9 +213,10 @@ void Put_Color(std::uint8_t column, std::uint8_t row, std::uint8_t attribute) {
 
 void Fill_Screen(std::uint8_t character, std::uint8_t attribute) {
     auto cell = static_cast<std::uint16_t>(attribute << 8 | character);
-    for (int row = 0; row <= max_screen_y; ++row)
-        for (int column = 0; column < max_screen_x; ++column)
-            Store_Cell(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), cell);
+    for (int row = 0; row <= max_screen_y; ++row) {
+        Platform_Write_Cells(0, static_cast<std::uint8_t>(row), max_screen_x, cell);
+        cells_stored += max_screen_x;
+    }
 }
 
 Saved_Area* Store_Screen() {

@@ -93,7 +93,9 @@ Cell_Look Look_Of_Attribute(std::uint8_t attribute, Colour_Mode mode) {
     return look;
 }
 
-Pen Pen_Of_Attribute(std::uint8_t attribute, Colour_Mode mode, int ncv) {
+// Inlined into the loop over all attribute bytes, where the mode's switch
+// stands outside the loop.
+[[gnu::always_inline]] inline Pen Pen_Of(std::uint8_t attribute, Colour_Mode mode, int ncv) {
     const Cell_Look look = Look_Of_Attribute(attribute, mode);
     const bool colours = mode != MONOCHROME;
     Pen pen{-1, -1, 0};
@@ -113,6 +115,15 @@ Pen Pen_Of_Attribute(std::uint8_t attribute, Colour_Mode mode, int ncv) {
     for (const auto& shown : attributes)
         if (shown.on && !(colours && (ncv & shown.ncv_bit))) pen.attributes |= shown.bit;
     return pen;
+}
+
+Pen Pen_Of_Attribute(std::uint8_t attribute, Colour_Mode mode, int ncv) {
+    return Pen_Of(attribute, mode, ncv);
+}
+
+void Pens_Of_Attributes(Colour_Mode mode, int ncv, Pen* pens) {
+    for (int attribute = 0; attribute < attribute_count; ++attribute)
+        pens[attribute] = Pen_Of(static_cast<std::uint8_t>(attribute), mode, ncv);
 }
 
 Glyph_Fallback Fallback_Of_Glyph(char32_t glyph) {

@@ -36,6 +36,10 @@ struct Pen {
 // colours are sent.
 Pen Pen_Of_Attribute(std::uint8_t attribute, Colour_Mode mode, int ncv);
 
+// The pens of all attribute bytes at once, pens[attribute].
+constexpr int attribute_count = 256;
+void Pens_Of_Attributes(Colour_Mode mode, int ncv, Pen* pens);
+
 // A glyph drawn another way: the letter of the terminal's line-drawing set
 // (the VT100 alternate character set) that stands for it, 0 when none, and
 // a printable ASCII character for terminals without that set.

@@ -41,8 +41,10 @@ volatile std::sig_atomic_t screen_sent = 0;
 volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t resized = 0;
 // Handlers write a byte here so that a wait in progress wakes up at once;
-// a burst of signals comes to one wake-up.
+// a burst of signals comes to one wake-up. `woken` says that a byte may
+// be waiting there, so that a pipe nothing was written to is not read.
 int wake_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t woken = 0;
 // The terminal, on a file description of the device's own (so that its
 // O_NONBLOCK touches nothing the program inherited).
 int tty_fd = -1;
@@ -153,6 +155,7 @@ void Crash_Handler(int signal_number) {
 }
 
 void Wake_Up() {
+    woken = 1;
     if (wake_pipe[1] >= 0) {
         ssize_t written = write(wake_pipe[1], "!", 1);
         (void)written;
@@ -217,6 +220,7 @@ void Install_Signal_Handlers() {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGQUIT, &action, nullptr);
     sigaction(SIGPIPE, &action, nullptr);
+    Machine_Keyboard_Signals_Ignored();
     action.sa_handler = Crash_Handler;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
@@ -345,10 +349,7 @@ Colour_Mode Find_Colour_Mode(const char* term) {
     return std::strncmp(term, "linux", 5) == 0 ? COLOURS_8_BLINK : COLOURS_8;
 }
 
-void Build_Pens() {
-    for (int attribute = 0; attribute < 256; ++attribute)
-        look.pens[attribute] = Pen_Of_Attribute(static_cast<std::uint8_t>(attribute), colour_mode, caps.ncv);
-}
+void Build_Pens() { Pens_Of_Attributes(colour_mode, caps.ncv, look.pens); }
 
 // Mouse reporting in SGR form: clicks (1000, all that the Linux console
 // and PuTTY before 0.79 know), drags (1002) and motion (1003), each
@@ -431,8 +432,12 @@ bool Set_Program_Modes() {
     cfmakeraw(&modes);
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
+    // The request itself: this C library's tcsetattr reads the modes
+    // before and after it (two ioctls more at every start). Linux takes
+    // the library's record, whose fields up to the control characters are
+    // the kernel's own, as it stands.
     int result = 0;
-    do result = tcsetattr(tty_fd, TCSANOW, &modes);
+    do result = ioctl(tty_fd, TCSETS, &modes);
     while (result != 0 && errno == EINTR);
     return result == 0;
 }
@@ -501,7 +506,11 @@ void Check_Size() {
 
 // What the signal handlers asked for.
 void Answer_Signals() {
-    if (wake_pipe[0] >= 0) {
+    // A handler runs whole between two steps of the program: once woken
+    // is cleared, every byte written before is drained below, and every
+    // later one sets it again.
+    if (woken && wake_pipe[0] >= 0) {
+        woken = 0;
         char drained[64];
         while (read(wake_pipe[0], drained, sizeof drained) > 0) {
         }
