@@ -432,12 +432,12 @@ bool Set_Program_Modes() {
     cfmakeraw(&modes);
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
-    // The request itself: this C library's tcsetattr reads the modes
-    // before and after it (two ioctls more at every start). Linux takes
-    // the library's record, whose fields up to the control characters are
-    // the kernel's own, as it stands.
+    // Through tcsetattr, though it reads the modes before and after: the C
+    // library's record is not the kernel's on every architecture (on
+    // PowerPC the kernel's holds 19 control characters, then the line
+    // discipline and the speeds; the library's holds 32).
     int result = 0;
-    do result = ioctl(tty_fd, TCSETS, &modes);
+    do result = tcsetattr(tty_fd, TCSANOW, &modes);
     while (result != 0 && errno == EINTR);
     return result == 0;
 }
