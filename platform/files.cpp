@@ -77,7 +77,7 @@ std::vector<Dos_File*> open_files;
 // can remove them. The 32 KiB stand in the large-data section, after
 // the globals every start writes, so that those share fewer pages.
 constexpr int max_created = 8;
-[[gnu::section(".lbss")]] char created_names[max_created][4096];
+VX_SELDOM_TOUCHED char created_names[max_created][4096];
 
 Dos_File* Opened(Dos_File* file) {
     open_files.push_back(file);

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "platform/platform.h"
+#include "platform/posix.h"
 
 namespace {
 // A typed word holds at most 140 bytes, each up to four in host text.
@@ -22,7 +23,7 @@ int Platform_Password_Check(const char* hash, const char* typed) {
     char host_word[typed_host_room];
     if (!Platform_Host_Text(typed, host_word, sizeof host_word)) return password_differs;
     // In the large-data section, apart from the globals every start writes.
-    [[gnu::section(".lbss")]] static crypt_data work;
+    VX_SELDOM_TOUCHED static crypt_data work;
     std::memset(&work, 0, sizeof work);
     const char* result = crypt_r(host_word, hash, &work);
     bool same = result && result[0] != '*' && std::strcmp(result, hash) == 0;

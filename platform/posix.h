@@ -10,6 +10,15 @@
 
 struct stat;
 
+// Storage a start never touches, placed after the globals every start
+// writes so that those share fewer pages: the large-data section, which
+// the compiler knows as storage without contents on x86-64 alone.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VX_SELDOM_TOUCHED [[gnu::section(".lbss")]]
+#else
+#define VX_SELDOM_TOUCHED
+#endif
+
 bool Posix_Free_Space(std::uint8_t drive, std::uint64_t* free_bytes);
 std::uint8_t Posix_Equipment_Byte();
 void Posix_Clock(Clock_Reading* now);
