@@ -91,14 +91,6 @@ std::uint16_t Get_VX_Var(const char* reference, char* destination, std::uint8_t 
 
 namespace {
 
-// Whether the entry may be the one the reference names: Fcompare takes an
-// entry whose first letter differs from the name's for another name, except
-// one that begins with its "=". Looked at first, it spares most entries the
-// whole comparison.
-bool May_Be_Named(const char* reference, const char* entry) {
-    return entry[0] == '=' || (entry[0] | 0x20) == (reference[1] | 0x20);
-}
-
 // The entry of the environment a %name% reference names, or null.
 const char* Entry_Named(const char* reference) {
     const char* block = Environment();
@@ -108,7 +100,7 @@ const char* Entry_Named(const char* reference) {
     if (const std::uint32_t* starts = Platform_Environment_Entries(block, &count)) {
         for (std::size_t index = 0; index < count; ++index) {
             const char* entry = block + starts[index];
-            if (May_Be_Named(reference, entry) && Fcompare(reference, entry)) return entry;
+            if (Fcompare(reference, entry)) return entry;
         }
         return nullptr;
     }
