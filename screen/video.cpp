@@ -102,6 +102,12 @@ void Store_Cell(std::uint8_t column, std::uint8_t row, std::uint16_t cell) {
     ++cells_stored;
 }
 
+// The same cell in `count` places of a row, counted as that many stores.
+void Store_Cells(std::uint8_t column, std::uint8_t row, std::uint8_t count, std::uint16_t cell) {
+    Platform_Write_Cells(column, row, count, cell);
+    cells_stored += count;
+}
+
 // Letters compared in any case; the whole word must match.
 bool Same_Word(const char* text, const char* word) {
     for (;; ++text, ++word) {
@@ -213,10 +219,7 @@ void Put_Color(std::uint8_t column, std::uint8_t row, std::uint8_t attribute) {
 
 void Fill_Screen(std::uint8_t character, std::uint8_t attribute) {
     auto cell = static_cast<std::uint16_t>(attribute << 8 | character);
-    for (int row = 0; row <= max_screen_y; ++row) {
-        Platform_Write_Cells(0, static_cast<std::uint8_t>(row), max_screen_x, cell);
-        cells_stored += max_screen_x;
-    }
+    for (int row = 0; row <= max_screen_y; ++row) Store_Cells(0, static_cast<std::uint8_t>(row), max_screen_x, cell);
 }
 
 Saved_Area* Store_Screen() {

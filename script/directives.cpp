@@ -282,11 +282,11 @@ constexpr Switch_Directive switches[] = {
     {"noexit", &exitable, 0},  {"quickselect", &quick_select, 1},  {"noreturn", &do_return, 0},
 };
 
-// Whether the text begins with the keyword; the function key's keyword
-// only with a digit after it.
+// Whether the text begins with the keyword, whose first letter the index
+// has matched already; the function key's keyword only with a digit after
+// it.
 bool Matches(const char* text, const char* keyword) {
-    // The keywords are in lower case: most lines part from them at once.
-    if ((*text | 0x20) != keyword[0] || !Compare(text, keyword)) return false;
+    if (!Compare(text, keyword)) return false;
     return keyword != function_key_keyword || (text[1] >= '0' && text[1] <= '9');
 }
 
