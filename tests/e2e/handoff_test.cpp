@@ -254,6 +254,17 @@ protected:
     void SetUp() override {
         launched_through = {"sh", "-c", "printf 'login banner\\nlast output\\n'; exec \"$@\"", "sh"};
     }
+
+    // The text stands at the top left of a screen that holds neither the
+    // login banner nor `gone` (a mark of the menu).
+    void Expect_Alone_At_Top_Left(const char* text, const char* gone) {
+        int column = -1, row = -1;
+        ASSERT_TRUE(terminal->Find(text, &column, &row));
+        EXPECT_EQ(column, 0);
+        EXPECT_EQ(row, 0);
+        EXPECT_FALSE(terminal->Wait_For("banner", std::chrono::milliseconds(0))) << terminal->Screen_Text();
+        EXPECT_FALSE(terminal->Wait_For(gone, std::chrono::milliseconds(0))) << "the menu is cleared away";
+    }
 };
 
 TEST_F(Clean_Screen, EveryChoiceAndTheEndStartOnAClearedScreen) {
@@ -264,12 +275,7 @@ TEST_F(Clean_Screen, EveryChoiceAndTheEndStartOnAClearedScreen) {
         ASSERT_TRUE(Shows("Leave"));
         terminal->Type(key::enter);
         ASSERT_TRUE(Shows("Your answer: "));
-        int column = -1, row = -1;
-        ASSERT_TRUE(terminal->Find("Your answer: ", &column, &row));
-        EXPECT_EQ(column, 0);
-        EXPECT_EQ(row, 0);
-        EXPECT_FALSE(terminal->Wait_For("banner", std::chrono::milliseconds(0))) << terminal->Screen_Text();
-        EXPECT_FALSE(terminal->Wait_For("Leave", std::chrono::milliseconds(0))) << "the menu is cleared away";
+        ASSERT_NO_FATAL_FAILURE(Expect_Alone_At_Top_Left("Your answer: ", "Leave"));
         terminal->Type("yes\r");
         ASSERT_TRUE(Shows("Leave"));
         terminal->Type(key::down);
@@ -295,12 +301,7 @@ TEST_F(Clean_Screen, AFatalErrorAfterTheFirstFrameIsReportedFromTheTopLeft) {
         EXPECT_EQ(Launcher_Exit(), 1);
         EXPECT_TRUE(Terminal_Restored());
         ASSERT_TRUE(Shows("Syntax Error."));
-        int column = -1, row = -1;
-        ASSERT_TRUE(terminal->Find("Vorlix v1.73", &column, &row));
-        EXPECT_EQ(column, 0);
-        EXPECT_EQ(row, 0);
-        EXPECT_FALSE(terminal->Wait_For("banner", std::chrono::milliseconds(0))) << terminal->Screen_Text();
-        EXPECT_FALSE(terminal->Wait_For("░", std::chrono::milliseconds(0))) << "the menu is cleared away";
+        ASSERT_NO_FATAL_FAILURE(Expect_Alone_At_Top_Left("Vorlix v1.73", "░"));
         terminal.reset();
     }
 }
