@@ -32,10 +32,6 @@ void Network_Condition(char* line, bool membership) {
 }  // namespace
 
 bool Skip_Ends_At(const char* line, std::uint8_t& depth) {
-    // Every keyword below begins with "#", which Compare matches as it
-    // matches letters, without regard to the case bit: most lines part
-    // from all of them here.
-    if ((line[0] | 0x20) != '#') return false;
     if (Compare(line, "#endif")) {
         if (depth == 0) return true;
         --depth;

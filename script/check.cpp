@@ -113,10 +113,6 @@ bool Is_Name_Character(char c) {
 }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-// The first letter of a keyword as Compare matches it: a text can begin
-// with a keyword only where this is the keyword's first letter.
-char Keyword_Letter(char c) { return static_cast<char>(c | 0x20); }
-
 // Labels and names compared as the loader compares them: the letters A to
 // Z without regard to case.
 // FNV-1a over the upper-case bytes.
@@ -857,10 +853,8 @@ void Define_Variable_Name(const char* text, bool typed) {
     // Most item lines name no variable: they are let go after one look.
     std::size_t length = Line_Text_Length(line);
     bool references = length > 1 && Holds_Percent(text, length - 1);
-    // A keyword is looked for only where its first letter stands.
     if (text[0] == '#') {
-        char first = Keyword_Letter(text[1]);
-        if (first == 'i' && Compare(text, "#if")) {
+        if (Compare(text, "#if")) {
             item_conditions.emplace_back();
             if (references) {
                 item_conditions.back() = Names_In(text);
@@ -868,20 +862,20 @@ void Define_Variable_Name(const char* text, bool typed) {
             }
             return;
         }
-        if (first == 'e' && Compare(text, "#endif")) {
+        if (Compare(text, "#endif")) {
             if (!item_conditions.empty()) item_conditions.pop_back();
             return;
         }
-        if (first == 'e' && Compare(text, "#else")) return;
-        if (first == 'a' && Compare(text, "#ask ")) {
+        if (Compare(text, "#else")) return;
+        if (Compare(text, "#ask ")) {
             Define_Variable_Name(text, true);
             return;
         }
-        if (first == 'f' && Compare(text, "#floppy ")) {
+        if (Compare(text, "#floppy ")) {
             Define_Variable_Name(text, false);
             return;
         }
-        if (first == 'p' && Compare(text, "#password ")) {
+        if (Compare(text, "#password ")) {
             const char* word = After_Space(text);
             Dos_File* file = levels.empty() ? nullptr : levels.back().file;
             if (word[0] != '%' && Platform_Others_May_Read(file) &&
@@ -897,17 +891,15 @@ void Define_Variable_Name(const char* text, bool typed) {
 // A directive, before it is loaded: branches, and the texts it substitutes.
 [[gnu::noinline]] void Check_Directive(const char* line) {
     const char* text = line + 1;
-    char first = Keyword_Letter(text[0]);
-    bool opens = first == 'i' &&
-                 (Compare(text, "if ") || Compare(text, "if_member ") || Compare(text, "if_username "));
+    bool opens = Compare(text, "if ") || Compare(text, "if_member ") || Compare(text, "if_username ");
     if (opens) {
         Note_References(text, true, true);
         if (check_all_branches) branches.push_back({++conditionals_seen, 0, Names_In(text)});
-    } else if (first == 'e' && Compare(text, "else")) {
+    } else if (Compare(text, "else")) {
         if (check_all_branches && branches.size() > levels.back().branch_depth) ++branches.back().branch;
-    } else if (first == 'e' && Compare(text, "endif")) {
+    } else if (Compare(text, "endif")) {
         if (check_all_branches && branches.size() > levels.back().branch_depth) branches.pop_back();
-    } else if (((first == 's' && Compare(text, "saver ")) || (first == 'h' && Compare(text, "header "))) &&
+    } else if ((Compare(text, "saver ") || Compare(text, "header ")) &&
                Compare(After_Space(text), "message")) {
         Note_References(After_Equals(text), false, true);
     }
@@ -1041,9 +1033,8 @@ void Check_Raw_Line(const Text_Line& raw, Dos_File* file) {
         Keep_Header(number, raw);
     else if (Is_Blank(first))
         Note_Label_Written(raw);
-    // Compare reads no further than "#in": the line is long enough.
-    bool maybe_include = first == '#' && raw.length > sizeof "#include" - 1 &&
-                         Keyword_Letter(raw.text[1]) == 'i' && Keyword_Letter(raw.text[2]) == 'n';
+    // Compare reads no further than "in": the line is long enough.
+    bool maybe_include = first == '#' && raw.length > sizeof "#include" - 1 && Compare(raw.text + 1, "in");
     // A line the reader kept whole holds no comment.
     bool kept_whole = l_len == raw.length;
     if (maybe_include || raw.length > kept_line_limit ||

@@ -416,16 +416,6 @@ const char* Host_Text(const char* within) {
     return host;
 }
 
-std::uint16_t Compare(const char* text, const char* keyword) {
-    for (; *keyword; ++keyword, ++text) {
-        if ((*text | 0x20) != (*keyword | 0x20)) return 0;
-        // The end of the text has matched a blank of the keyword; nothing
-        // after the terminator is read, so only a final blank matches it.
-        if (*text == 0) return keyword[1] == 0 ? 1 : 0;
-    }
-    return 1;
-}
-
 const char* After_Space(const char* text) { return After_Mark(text, ' '); }
 
 const char* After_Equals(const char* text) { return After_Mark(text, '='); }

@@ -37,8 +37,18 @@ std::size_t Line_Text_Length(const char* line);
 // text is its program text. Names of files in a script are these bytes.
 const char* Host_Text(const char* within);
 // 1 when the text begins with the keyword, letters in either case; a
-// blank that ends the keyword also matches the end of the text.
-std::uint16_t Compare(const char* text, const char* keyword);
+// blank that ends the keyword also matches the end of the text. Inline:
+// loading and the check compare most lines with several keywords, and
+// most part from them at the first byte.
+inline std::uint16_t Compare(const char* text, const char* keyword) {
+    for (; *keyword; ++keyword, ++text) {
+        if ((*text | 0x20) != (*keyword | 0x20)) return 0;
+        // The end of the text has matched a blank of the keyword; nothing
+        // after the terminator is read, so only a final blank matches it.
+        if (*text == 0) return keyword[1] == 0 ? 1 : 0;
+    }
+    return 1;
+}
 const char* After_Space(const char* text);
 const char* After_Equals(const char* text);
 const char* After_Comma(const char* text);
