@@ -299,7 +299,7 @@ void Parse_Command(const char* line, Dos_File* file) {
         for (std::uint8_t at = directive_index.first[letter]; at != no_directive; at = directive_index.next[at])
             if (Matches(text, directives[at].keyword)) return directives[at].handler(line, text, file);
     for (const Switch_Directive& directive : switches)
-        if ((*text | 0x20) == directive.keyword[0] && Compare(text, directive.keyword)) {
+        if (Compare(text, directive.keyword)) {
             *directive.global = directive.value;
             return;
         }
