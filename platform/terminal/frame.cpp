@@ -146,12 +146,15 @@ void Change_Pen(const Terminal_Caps& caps, const Pen& wanted, Frame_State* state
     state->pen_known = true;
 }
 
+// The bytes a glyph sends, never more than it holds.
+std::size_t Glyph_Length(const Glyph& glyph) { return std::min<std::size_t>(glyph.length, sizeof glyph.bytes); }
+
 void Put_Glyph(const Terminal_Caps& caps, const Glyph& glyph, Frame_State* state, std::string* out) {
     if (glyph.line_drawing != state->line_drawing) {
         *out += glyph.line_drawing ? caps.smacs : caps.rmacs;
         state->line_drawing = glyph.line_drawing;
     }
-    out->append(glyph.bytes, std::min<std::size_t>(glyph.length, sizeof glyph.bytes));
+    out->append(glyph.bytes, Glyph_Length(glyph));
 }
 
 // Whether the terminal scrolls when its last cell is written: autowrap
@@ -182,7 +185,7 @@ struct Glyph_Run {
     char bytes[256];
     std::size_t length = 0;
     bool Add(const Glyph& glyph) {
-        const std::size_t count = std::min<std::size_t>(glyph.length, sizeof glyph.bytes);
+        const std::size_t count = Glyph_Length(glyph);
         if (length + count > sizeof bytes) return false;
         std::memcpy(bytes + length, glyph.bytes, count);
         length += count;
@@ -297,7 +300,7 @@ std::size_t Least_Bytes_Drawn(const Drawing& drawing, const Frame_State& state) 
             const std::uint16_t cell = drawing.cells[base + column];
             if (state.shown[base + column] == cell) continue;
             if (drawing.skip_last && row == state.rows - 1 && column == state.columns - 1) continue;
-            bytes += std::min<std::size_t>(drawing.look.glyphs[cell & 0xFF].length, sizeof(Glyph::bytes));
+            bytes += Glyph_Length(drawing.look.glyphs[cell & 0xFF]);
         }
     }
     return bytes;
