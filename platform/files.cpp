@@ -392,13 +392,6 @@ void Note_Refused(const char* name, const char* why) {
     refusal_notes.append("vorlix: ").append(name).append(": ").append(why).append("\n");
 }
 
-// Whether any of the eight bytes of a word is `byte`: the lowest flag
-// found stands at the first such byte.
-constexpr std::uint64_t every_byte = 0x0101010101010101u;
-constexpr std::uint64_t Word_Holds(std::uint64_t word, unsigned char byte) {
-    std::uint64_t difference = word ^ (every_byte * byte);
-    return (difference - every_byte) & ~difference & (every_byte << 7);
-}
 
 bool Ends_Line(char c, bool marks) { return c == '\n' || (marks && c == static_cast<char>(end_mark_byte)); }
 
@@ -421,8 +414,8 @@ std::size_t Next_Stop(const char* text, std::size_t at, std::size_t size, bool m
     if constexpr (std::endian::native == std::endian::little) {
         for (std::uint64_t word; at + sizeof word <= size; at += sizeof word) {
             std::memcpy(&word, text + at, sizeof word);
-            std::uint64_t found = Word_Holds(word, '\n') | Word_Holds(word, '\r') |
-                                  (marks ? Word_Holds(word, end_mark_byte) : 0);
+            std::uint64_t found = Platform_Word_Holds(word, '\n') | Platform_Word_Holds(word, '\r') |
+                                  (marks ? Platform_Word_Holds(word, end_mark_byte) : 0);
             if (found) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
         }
     }

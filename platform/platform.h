@@ -206,6 +206,14 @@ Line_Window* Platform_Line_Window(Dos_File* file);
 Line_Window* Platform_Fill_Line_Window(Dos_File* file);
 // In host text the bytes after a character's first have the form 10xxxxxx.
 constexpr bool Platform_Host_Continues(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+// Whether any of the eight bytes of a word is `byte`, for scans of text a
+// word at a time: nonzero when one is, and the lowest flag (80h of a byte)
+// stands at the first such byte.
+constexpr std::uint64_t Platform_Word_Holds(std::uint64_t word, unsigned char byte) {
+    constexpr std::uint64_t every_byte = 0x0101010101010101u;
+    std::uint64_t difference = word ^ (every_byte * byte);
+    return (difference - every_byte) & ~difference & (every_byte << 7);
+}
 // Program text into a file being written: on a UTF-8 host, each byte from
 // 80h up as its character's UTF-8. After Platform_Write_As_Host(file, true)
 // the bytes are written as they stand (host text, or bytes that are no text).

@@ -18,6 +18,7 @@
 
 #include "core/messages.h"
 #include "exec/variables.h"
+#include "platform/platform.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "script/conditionals.h"
@@ -707,14 +708,8 @@ bool Exclusive(const std::vector<Branch>& a, const std::vector<Branch>& b) {
     return false;
 }
 
-constexpr std::uint64_t every_byte = 0x0101010101010101u;
-constexpr std::uint64_t high_bits = 0x8080808080808080u;
-
 // Whether any byte of the word is a "%".
-constexpr bool Word_Holds_Percent(std::uint64_t word) {
-    std::uint64_t difference = word ^ (every_byte * static_cast<unsigned char>('%'));
-    return ((difference - every_byte) & ~difference & high_bits) != 0;
-}
+constexpr bool Word_Holds_Percent(std::uint64_t word) { return Platform_Word_Holds(word, '%') != 0; }
 
 template <typename Part>
 std::uint64_t Load(const char* text) {

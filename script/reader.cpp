@@ -46,11 +46,8 @@ const char* After_Mark(const char* text, char mark) {
 }
 
 // Whether any of eight bytes is `byte`.
-constexpr std::uint64_t every_byte = 0x0101010101010101u;
-constexpr std::uint64_t high_bits = 0x8080808080808080u;
 constexpr std::uint64_t Holds(std::uint64_t word, char byte) {
-    std::uint64_t difference = word ^ (every_byte * static_cast<unsigned char>(byte));
-    return (difference - every_byte) & ~difference & high_bits;
+    return Platform_Word_Holds(word, static_cast<unsigned char>(byte));
 }
 
 // A NUL ends the text of its line for the handlers (see Line_Text_Length),
