@@ -351,8 +351,6 @@ char* Take_From_Window(Line_Window* window, Dos_File* file, bool* ended) {
 const char* host_line = nullptr;
 bool host_line_lost = false;
 
-bool At_End_Of_File(const char* line) { return line[0] == end_mark; }
-
 const char* Next_Line(Dos_File* file, Line_Window* window, char* room) {
     l_len = 0;
     host_line = nullptr;
@@ -387,14 +385,6 @@ const char* Keep_Line(const char* line, char* room) {
     std::memcpy(room, line, static_cast<std::size_t>(l_len) + 1);
     if (line == last_buffer) last_buffer = room;
     return room;
-}
-
-void Read_Line(char* buffer, Dos_File* file) {
-    const char* line = Next_Line(file, Platform_Line_Window(file), buffer);
-    if (!line)
-        buffer[0] = end_mark;
-    else
-        Keep_Line(line, buffer);
 }
 
 std::size_t Line_Text_Length(const char* line) {

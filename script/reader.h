@@ -19,11 +19,6 @@ const char* Next_Line(Dos_File* file, Line_Window* window, char* room);
 // when it is not there already: for a line whose handler reads on in its
 // own file. Returns room.
 const char* Keep_Line(const char* line, char* room);
-// Reads the next line into buffer (at least 141 bytes); at the end of the
-// file it writes a mark that At_End_Of_File tells.
-void Read_Line(char* buffer, Dos_File* file);
-// Whether Read_Line found the end of the file instead of this line.
-bool At_End_Of_File(const char* line);
 // The line last read as the host wrote it, when that differs from its
 // program text (a UTF-8 file, characters beyond ASCII), with the same rules
 // applied; else null. Lost: some character of it has no byte of its own.
@@ -33,7 +28,7 @@ extern bool host_line_lost;
 // byte the line may hold; known without measuring for the line last read.
 std::size_t Line_Text_Length(const char* line);
 // The host text of the line last read from `within` (a pointer into the
-// buffer Read_Line filled) to its end, or `within` when the line's host
+// line Next_Line gave) to its end, or `within` when the line's host
 // text is its program text. Names of files in a script are these bytes.
 const char* Host_Text(const char* within);
 // 1 when the text begins with the keyword, letters in either case; a

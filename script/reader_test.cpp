@@ -12,6 +12,20 @@
 
 namespace {
 
+constexpr char end_mark = static_cast<char>(0xFF);
+
+// The next line as the loader takes it, copied into buffer (at least 141
+// bytes); at the end of the file the buffer begins with FFh instead.
+void Read_Line(char* buffer, Dos_File* file) {
+    const char* line = Next_Line(file, Platform_Line_Window(file), buffer);
+    if (!line)
+        buffer[0] = end_mark;
+    else
+        Keep_Line(line, buffer);
+}
+
+bool At_End_Of_File(const char* line) { return line[0] == end_mark; }
+
 class Reader_Test : public Script_Test {
 protected:
     struct Read_Result {
